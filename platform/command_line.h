@@ -1,0 +1,29 @@
+// The tool's command line, split into arguments by the platform's rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "error/io_error.h"
+#include "platform/file.h"
+
+namespace tovik {
+
+struct CommandLine {
+  /// How many arguments there are in all, the tool's own path and the file's path included.
+  std::size_t argument_count = 0;
+  /// Argument 1, exactly as the system gave it; empty when there is none.
+  NativePath file_path;
+  /// Arguments 2 onwards (the command word, then the operands) as UTF-8 text.
+  std::vector<std::string> words;
+};
+
+/// Returns the command line of this process, from `argc` and `argv` where the platform passes it
+/// that way. Fails with kind InvalidInput when an argument from index 2 on is not valid Unicode.
+IoResult<CommandLine> read_command_line(int argc, char** argv);
+
+/// Returns the error for argument `index` that is not valid Unicode.
+IoError argument_not_unicode(std::size_t index);
+
+}  // namespace tovik

@@ -1,0 +1,42 @@
+// The file the tool reads: a small interface, so that tests can stand in for the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "error/io_error.h"
+
+namespace tovik {
+
+/// A path as the operating system takes it: bytes on POSIX, UTF-16 on Windows.
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+/// A file open for reading. The object owns the open file and closes it when destroyed.
+class RandomAccessFile {
+ public:
+  RandomAccessFile() = default;
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+  virtual ~RandomAccessFile() = default;
+
+  /// Sets the file position to the end; returns the new position, which is the file's length.
+  /// Fails with the system's error, e.g. for a pipe.
+  virtual IoResult<std::uint64_t> seek_to_end() = 0;
+
+  /// Issues one positioned read into `into`; returns how many bytes arrived, 0 at the end of the
+  /// file. Fails with the system's error.
+  virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
+};
+
+/// Opens an existing file for reading, letting others read, write and delete it meanwhile; never
+/// creates one. Fails with the system's error, also for a directory.
+IoResult<std::unique_ptr<RandomAccessFile>> open_for_reading(const NativePath& path);
+
+}  // namespace tovik

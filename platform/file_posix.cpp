@@ -1,0 +1,80 @@
+// The file the tool reads, on POSIX: a descriptor opened read-only, read with pread.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/file.h"
+
+namespace tovik {
+namespace {
+
+// The largest count one read call may be asked for; Linux delivers at most about 2 GiB anyway.
+constexpr std::size_t max_read_count = 0x7ffff000;
+
+class PosixFile final : public RandomAccessFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  IoResult<std::uint64_t> seek_to_end() override {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) {
+      return std::unexpected(IoError::from_os_code(errno));
+    }
+    return static_cast<std::uint64_t>(end);
+  }
+
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+    const ssize_t got = ::pread(fd_, into.data(), std::min(into.size(), max_read_count),
+                                static_cast<off_t>(offset));
+    if (got < 0) {
+      return std::unexpected(IoError::from_os_code(errno));
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  int fd_;
+};
+
+IoError last_error_closing(int fd) {
+  const IoError error = IoError::from_os_code(errno);
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+IoResult<std::unique_ptr<RandomAccessFile>> open_for_reading(const NativePath& path) {
+  // O_NONBLOCK keeps a FIFO or a device from blocking the open: such a file is then reported
+  // when its length is measured. O_NOCTTY keeps a terminal from becoming ours.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return std::unexpected(IoError::from_os_code(errno));
+  }
+  // Reading a directory fails on other systems at open; here the open succeeds, so fail it.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    return std::unexpected(last_error_closing(fd));
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return std::unexpected(IoError::from_os_code(EISDIR));
+  }
+  // A standard stream that was closed at start-up must not become the file: what the tool
+  // writes to that stream would land in it.
+  if (fd <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) {
+      return std::unexpected(last_error_closing(fd));
+    }
+    ::close(fd);
+    fd = moved;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+}  // namespace tovik

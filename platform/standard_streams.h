@@ -1,0 +1,20 @@
+// Standard output and standard error as raw byte streams.
+#pragma once
+
+#include <string_view>
+
+#include "error/io_error.h"
+
+namespace tovik {
+
+enum class StandardStream { Output, Error };
+
+/// Readies the standard streams before anything is written: a stream that has no handle at
+/// start-up is remembered as absent, and a broken pipe ends the process quietly, as for any filter.
+void prepare_standard_streams();
+
+/// Writes all of `bytes` to the stream; a stream that is absent drops them. Fails with the
+/// system's error.
+IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
+
+}  // namespace tovik

@@ -1,0 +1,136 @@
+// The reader's boundary scans: reading bytes at an offset, and finding where lines start and end
+// by reading the file a chunk at a time.
+#include <algorithm>
+#include <cstring>
+
+#include "error/try.h"
+#include "reader/chunk_buffer.h"
+#include "reader/tovik_reader.h"
+
+namespace tovik {
+namespace {
+
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+
+// Returns the last `byte` among the first `size` of `bytes`, or null.
+const char* find_last(const char* bytes, std::size_t size, char byte) {
+#if defined(__GLIBC__)
+  return static_cast<const char*>(::memrchr(bytes, byte, size));
+#else
+  for (std::size_t i = size; i > 0; --i) {
+    if (bytes[i - 1] == byte) {
+      return bytes + i - 1;
+    }
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) const {
+  // Nothing past file_len is ever looked at, so asking only for the bytes before it lets a full
+  // read take one system call instead of a second one that reports the end.
+  const std::uint64_t available = offset < file_len ? file_len - offset : 0;
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    const std::size_t got =
+        TRY(file->read_at(offset + filled, into.subspan(filled, wanted - filled)));
+    if (got == 0) {
+      break;
+    }
+    filled += got;
+  }
+  std::memset(into.data() + filled, 0, into.size() - filled);
+  return {};
+}
+
+IoResult<std::uint64_t> TovikReader::find_end_line() const {
+  std::uint64_t end = line_begin;
+  if (end == file_len) {
+    return end;
+  }
+  ChunkBuffer chunk(chunk_len);
+  while (true) {
+    const std::size_t scan =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - end));
+    const std::span<char> bytes = chunk.first(scan);
+    TRY(read_bytes(end, bytes));
+    if (const auto* found = static_cast<const char*>(std::memchr(bytes.data(), line_feed, scan))) {
+      const std::size_t i = static_cast<std::size_t>(found - bytes.data());
+      if (i > 0) {
+        return end + i - (bytes[i - 1] == carriage_return ? 1 : 0);
+      }
+      if (end == 0) {
+        return 0;
+      }
+      // The line feed opens this chunk, so a carriage return before it ended the previous one,
+      // which is no longer held: look one byte behind.
+      char before = 0;
+      TRY(read_bytes(end - 1, std::span(&before, 1)));
+      return before == carriage_return ? end - 1 : end;
+    }
+    end += scan;
+    if (end == file_len) {
+      return end;
+    }
+  }
+}
+
+IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) const {
+  // Offset 0 starts the first line for every step, except a Forward step from the first line
+  // itself when that line is empty and so also ends at 0.
+  if (line_begin == 0 && !(step == LineStep::Forward && on_first_line)) {
+    return 0;
+  }
+  return step == LineStep::Forward ? find_start_forward() : find_start_backward(step);
+}
+
+// line_begin lies on the separator of the line just left: the next line starts after the first
+// line feed from there. The walk stops at file_len, which only another process shortening the
+// file can make it reach.
+IoResult<std::uint64_t> TovikReader::find_start_forward() const {
+  std::uint64_t pos = line_begin;
+  ChunkBuffer chunk(chunk_len);
+  while (pos < file_len) {
+    const std::size_t scan =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - pos));
+    const std::span<char> bytes = chunk.first(scan);
+    TRY(read_bytes(pos, bytes));
+    if (const auto* found = static_cast<const char*>(std::memchr(bytes.data(), line_feed, scan))) {
+      return pos + static_cast<std::uint64_t>(found - bytes.data()) + 1;
+    }
+    pos += scan;
+  }
+  return file_len;
+}
+
+// Walks back from line_begin, a chunk of the bytes before pos at a time, to the nearest line
+// feed. A Backward step first passes over the byte just before line_begin: the separator that
+// ends the previous line, or the file's last byte when stepping back from the end. A Random step
+// passes over nothing, so an offset on a separator belongs to the line the separator ends.
+IoResult<std::uint64_t> TovikReader::find_start_backward(LineStep step) const {
+  std::uint64_t pos = line_begin;
+  bool pass_over = step == LineStep::Backward;
+  ChunkBuffer chunk(chunk_len);
+  while (pos > 0) {
+    const std::uint64_t read_offset = pos >= chunk_len ? pos - chunk_len : 0;
+    std::size_t scan = static_cast<std::size_t>(pos - read_offset);
+    const std::span<char> bytes = chunk.first(scan);
+    TRY(read_bytes(read_offset, bytes));
+    if (pass_over) {
+      pass_over = false;
+      --scan;
+    }
+    if (const auto* found = find_last(bytes.data(), scan, line_feed)) {
+      return read_offset + static_cast<std::uint64_t>(found - bytes.data()) + 1;
+    }
+    pos = read_offset;
+  }
+  return 0;
+}
+
+}  // namespace tovik

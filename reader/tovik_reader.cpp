@@ -1,0 +1,37 @@
+// TovikReader construction and positioning.
+#include "reader/tovik_reader.h"
+
+#include "error/try.h"
+
+namespace tovik {
+
+TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+                         std::size_t chunk_len)
+    : file(std::move(file)), file_len(file_len), chunk_len(chunk_len) {}
+
+IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file) {
+  return from_file_with_chunk_len(std::move(file), default_chunk_len);
+}
+
+IoResult<TovikReader> TovikReader::from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
+                                                            std::size_t chunk_len) {
+  const std::uint64_t length = TRY(file->seek_to_end());
+  if (length == 0) {
+    return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
+  }
+  return TovikReader(std::move(file), length, chunk_len);
+}
+
+void TovikReader::move_to_start() {
+  line_begin = 0;
+  line_end = 0;
+  on_first_line = false;
+}
+
+void TovikReader::move_to_end() {
+  line_begin = file_len;
+  line_end = file_len;
+  on_first_line = false;
+}
+
+}  // namespace tovik

@@ -1,0 +1,78 @@
+// TovikReader: steps through the lines of a file of any size, holding only the current line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "error/io_error.h"
+#include "platform/file.h"
+
+namespace tovik {
+
+/// The direction of a step: the line before the current one, the line after it, or the line
+/// that holds a byte offset drawn uniformly from the whole file.
+enum class LineStep { Backward, Forward, Random };
+
+/// The number of bytes each boundary scan reads at a time.
+inline constexpr std::size_t default_chunk_len = 200;
+
+class TovikReader {
+ public:
+  /// Returns a reader that owns `file` and stands before its first line. Fails with the
+  /// system's error when the length cannot be taken, and with UnexpectedEof "Empty file" for a
+  /// file of no bytes; the file is closed on failure.
+  static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file);
+
+  /// As from_file, with scans of `chunk_len` bytes (at least 1). The tool always uses
+  /// default_chunk_len; other lengths let tests put chunk boundaries everywhere.
+  static IoResult<TovikReader> from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
+                                                        std::size_t chunk_len);
+
+  /// Stands the reader before the first line: the next Forward step returns it.
+  void move_to_start();
+  /// Stands the reader after the last line: the next Backward step returns it.
+  void move_to_end();
+
+  /// Steps to the next line in the direction given and returns its text, or nothing at the edge
+  /// of the file. Fails with the system's error, with Other when the line is not valid UTF-8,
+  /// and with the random source's error.
+  IoResult<std::optional<std::string>> read_line(LineStep step);
+
+  /// Fills `into` with the bytes at `offset` onwards; bytes past the end of the file, or that the
+  /// system does not deliver, are zero. Fails with the system's error.
+  IoResult<void> read_bytes(std::uint64_t offset, std::span<char> into) const;
+
+  /// Returns the start offset of the line to step to from line_begin. Fails with the system's
+  /// error.
+  IoResult<std::uint64_t> find_start_line(LineStep step) const;
+
+  /// Returns the end offset of the line that starts at line_begin: the offset of its separator,
+  /// or file_len. Fails with the system's error.
+  IoResult<std::uint64_t> find_end_line() const;
+
+  std::unique_ptr<RandomAccessFile> file;
+  /// Length of the file, taken once at construction.
+  std::uint64_t file_len = 0;
+  std::size_t chunk_len = default_chunk_len;
+  /// Offset of the current line's first byte.
+  std::uint64_t line_begin = 0;
+  /// Offset just past the current line's last content byte.
+  std::uint64_t line_end = 0;
+  /// The current line is the file's first line, already handed out. It tells an empty first line
+  /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
+  bool on_first_line = false;
+
+ private:
+  TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+              std::size_t chunk_len);
+
+  IoResult<std::uint64_t> find_start_forward() const;
+  IoResult<std::uint64_t> find_start_backward(LineStep step) const;
+  IoResult<std::string> read_current_line() const;
+};
+
+}  // namespace tovik
