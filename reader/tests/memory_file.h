@@ -1,0 +1,47 @@
+// A file held in memory that stands in for the operating system's, counting and shaping reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace tovik::testing {
+
+/// What a MemoryFile has seen, shared with the test after the reader has taken the file over.
+struct MemoryFileLog {
+  /// The content; a test may change it after construction to play another process.
+  std::string content;
+  /// Each read_at call's offset and requested size, in order.
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+  /// At most this many bytes per read_at call (short reads), when set.
+  std::optional<std::size_t> max_per_read;
+  /// read_at fails with this error from the read with this index (0-based) on, when set.
+  std::optional<std::size_t> fail_from_read;
+  std::optional<IoError> read_error;
+  /// seek_to_end fails with this error, when set.
+  std::optional<IoError> seek_error;
+  bool closed = false;
+};
+
+class MemoryFile final : public RandomAccessFile {
+ public:
+  explicit MemoryFile(std::shared_ptr<MemoryFileLog> log) : log_(std::move(log)) {}
+  ~MemoryFile() override { log_->closed = true; }
+
+  IoResult<std::uint64_t> seek_to_end() override;
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
+
+ private:
+  std::shared_ptr<MemoryFileLog> log_;
+};
+
+/// Returns a MemoryFile over `content` and the log it shares.
+std::pair<std::unique_ptr<RandomAccessFile>, std::shared_ptr<MemoryFileLog>> memory_file(
+    std::string content);
+
+}  // namespace tovik::testing
