@@ -49,7 +49,10 @@ IoResult<std::string> TovikReader::read_current_line() const {
   IoResult<void> read;
   // Only the line itself can be too large to hold; the tool reports that like any failure.
   try {
-    text.resize_and_overwrite(static_cast<std::size_t>(length), [&](char* bytes, std::size_t size) {
+    const auto size = static_cast<std::size_t>(length);
+    // The operation is handed the new size's storage; its size argument is not relied on, as
+    // some library versions pass the capacity there.
+    text.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
       read = read_bytes(line_begin, std::span(bytes, size));
       return size;
     });

@@ -1,0 +1,50 @@
+// Tests of the POSIX command line: the path kept as bytes, the other arguments checked as UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+
+namespace tovik {
+namespace {
+
+IoResult<CommandLine> read(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  return read_command_line(static_cast<int>(arguments.size()), argv.data());
+}
+
+TEST(PosixCommandLineTest, KeepsThePathAsBytesAndTheWordsAsText) {
+  const auto line = read({"tovik", "caf\xe9.txt", "search", "ü"});
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->argument_count, 4u);
+  EXPECT_EQ(line->file_path, "caf\xe9.txt");
+  EXPECT_EQ(line->words, (std::vector<std::string>{"search", "ü"}));
+}
+
+TEST(PosixCommandLineTest, CountsEveryArgument) {
+  EXPECT_EQ(read({"tovik"})->argument_count, 1u);
+  EXPECT_EQ(read({"tovik"})->file_path, "");
+  EXPECT_EQ(read({"tovik", "f"})->argument_count, 2u);
+  EXPECT_EQ(read({"tovik", "f", "end", "x", "y"})->words.size(), 3u);
+}
+
+TEST(PosixCommandLineTest, AnArgumentAfterThePathThatIsNotUtf8IsRefusedByIndex) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"tovik", "f", "\xff"}, "Argument 2 is not valid Unicode"},
+      {{"tovik", "f", "search", "ab\xc3"}, "Argument 3 is not valid Unicode"},
+      {{"tovik", "f", "end", "x", "\xed\xa0\x80"}, "Argument 4 is not valid Unicode"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const auto line = read(arguments);
+    ASSERT_FALSE(line.has_value()) << message;
+    EXPECT_EQ(line.error(), IoError::custom(ErrorKind::InvalidInput, message));
+  }
+}
+
+}  // namespace
+}  // namespace tovik

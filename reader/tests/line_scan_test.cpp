@@ -1,0 +1,228 @@
+// Tests of the boundary scans: where lines start and end, and which reads find it out.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+
+#include "reader/tests/line_model.h"
+#include "reader/tests/memory_file.h"
+#include "reader/tovik_reader.h"
+
+namespace tovik {
+namespace {
+
+using testing::memory_file;
+using testing::MemoryFileLog;
+using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+struct Fixture {
+  TovikReader reader;
+  std::shared_ptr<MemoryFileLog> log;
+};
+
+Fixture make_reader(std::string content, std::size_t chunk_len = 200) {
+  auto [file, log] = memory_file(std::move(content));
+  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), chunk_len);
+  EXPECT_TRUE(reader.has_value());
+  return {std::move(*reader), log};
+}
+
+std::uint64_t end_from(TovikReader& reader, std::uint64_t begin) {
+  reader.line_begin = begin;
+  return reader.find_end_line().value();
+}
+
+std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step) {
+  reader.line_begin = begin;
+  return reader.find_start_line(step).value();
+}
+
+constexpr std::size_t chunk_lens[] = {1, 2, 3, 7, 200};
+
+TEST(FindEndLineTest, EndsAtTheSeparatorOrTheEndOfTheFile) {
+  struct Case {
+    std::string content;
+    std::uint64_t begin;
+    std::uint64_t end;
+  } cases[] = {
+      {"abc", 0, 3},                          // no separator: the end of the file
+      {"abc\r\n", 0, 3},                      // the carriage return belongs to the separator
+      {"abc\r\n", 5, 5},                      // from the end of the file, at once
+      {"abc\r", 0, 4},                        // a carriage return no line feed follows is content
+      {"a\rb\n", 0, 3},     {"\nabc", 0, 0},  // an empty first line
+      {"\r\nabc", 0, 0},    {"ab\n\ncd", 3, 3},  // an empty line ends where it starts
+      {"ab\n\r\ncd", 3, 3}, {"ab\n\r\r\ncd", 3, 4},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk_len : chunk_lens) {
+      auto f = make_reader(c.content, chunk_len);
+      EXPECT_EQ(end_from(f.reader, c.begin), c.end)
+          << ::testing::PrintToString(c.content) << " from " << c.begin << ", chunk " << chunk_len;
+    }
+  }
+}
+
+TEST(FindEndLineTest, EmptyFirstLineReadsNothingBeforeTheStart) {
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto f = make_reader("\nabc", chunk_len);
+    EXPECT_EQ(end_from(f.reader, 0), 0u);
+    EXPECT_EQ(f.log->reads, (Reads{{0, std::min<std::size_t>(chunk_len, 4)}}));
+  }
+}
+
+// A carriage return that ends one chunk and the line feed that opens the next: the line feed's
+// chunk no longer holds the byte before it, so one byte is read behind.
+TEST(FindEndLineTest, SeparatorSplitAcrossChunksTakesOneLookBehindRead) {
+  const std::string split = std::string(199, 'a') + "\r\n" + "tail";
+  auto f = make_reader(split);
+  EXPECT_EQ(end_from(f.reader, 0), 199u);
+  EXPECT_EQ(f.log->reads, (Reads{{0, 200}, {200, 5}, {199, 1}}));
+
+  for (std::uint64_t begin = 1; begin <= 198; ++begin) {
+    f.log->reads.clear();
+    EXPECT_EQ(end_from(f.reader, begin), 199u) << "from " << begin;
+    EXPECT_EQ(f.log->reads.size(), 1u) << "from " << begin;
+  }
+
+  auto g = make_reader(std::string(199, 'a') + "\n" + "tail");
+  EXPECT_EQ(end_from(g.reader, 0), 199u);
+  EXPECT_EQ(start_from(g.reader, 199, LineStep::Forward), 200u);
+}
+
+TEST(FindStartLineTest, BackwardPassesOverThePreviousSeparator) {
+  struct Case {
+    std::string content;
+    std::uint64_t begin;
+    std::uint64_t start;
+  } cases[] = {
+      {"ab\n", 3, 0},                       // from the end: the final line feed is passed over
+      {"ab\ncd", 5, 3},  {"\nabc", 1, 0},   // the line feed at 0 is passed over: the empty first
+                                            // line
+      {"a\nb\nc", 4, 2}, {"a\n\nc", 3, 2},  // back to an empty line
+      {"a\r\nb", 3, 0},  {"x", 1, 0},      {"ab", 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk_len : chunk_lens) {
+      auto f = make_reader(c.content, chunk_len);
+      EXPECT_EQ(start_from(f.reader, c.begin, LineStep::Backward), c.start)
+          << ::testing::PrintToString(c.content) << " from " << c.begin << ", chunk " << chunk_len;
+    }
+  }
+}
+
+TEST(FindStartLineTest, RandomOffsetBelongsToTheLineItsSeparatorEnds) {
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto f = make_reader("a\nbc", chunk_len);
+    EXPECT_EQ(start_from(f.reader, 0, LineStep::Random), 0u);
+    EXPECT_EQ(start_from(f.reader, 1, LineStep::Random), 0u);
+    EXPECT_EQ(start_from(f.reader, 2, LineStep::Random), 2u);
+    EXPECT_EQ(start_from(f.reader, 3, LineStep::Random), 2u);
+  }
+}
+
+TEST(FindStartLineTest, LongLineReadsItsChunksInOrder) {
+  const std::string content = std::string(450, 'x') + "\n" + "next";
+  auto f = make_reader(content);
+  EXPECT_EQ(end_from(f.reader, 0), 450u);
+  EXPECT_EQ(f.log->reads, (Reads{{0, 200}, {200, 200}, {400, 55}}));
+  f.log->reads.clear();
+  EXPECT_EQ(start_from(f.reader, 451, LineStep::Backward), 0u);
+  EXPECT_EQ(f.log->reads, (Reads{{251, 200}, {51, 200}, {0, 51}}));
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto g = make_reader(content, chunk_len);
+    EXPECT_EQ(end_from(g.reader, 0), 450u) << "chunk " << chunk_len;
+    EXPECT_EQ(start_from(g.reader, 451, LineStep::Backward), 0u) << "chunk " << chunk_len;
+    EXPECT_EQ(start_from(g.reader, 450, LineStep::Forward), 451u) << "chunk " << chunk_len;
+  }
+}
+
+TEST(FindStartLineTest, ForwardWalkStopsAtTheLengthWhenTheFileWasShortened) {
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto f = make_reader("abc\ndef\n", chunk_len);
+    f.log->content = "abc";
+    EXPECT_EQ(start_from(f.reader, 3, LineStep::Forward), 8u);
+  }
+}
+
+// Every scan from every place in generated files agrees with the model, at every chunk length.
+TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
+  std::mt19937 random(42);
+  const char* pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x82\xac"};
+  for (int round = 0; round < 60; ++round) {
+    std::string content;
+    const int length = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) {
+      content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
+    }
+    const auto lines = testing::model_lines(content);
+    for (const std::size_t chunk_len : {1, 2, 3, 7, 64, 200}) {
+      auto f = make_reader(content, chunk_len);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(end_from(f.reader, lines[i].begin), lines[i].end);
+        if (i + 1 < lines.size()) {
+          f.reader.on_first_line = i == 0;
+          ASSERT_EQ(start_from(f.reader, lines[i].end, LineStep::Forward), lines[i + 1].begin);
+          f.reader.on_first_line = false;
+          ASSERT_EQ(start_from(f.reader, lines[i + 1].begin, LineStep::Backward), lines[i].begin);
+        }
+      }
+      for (std::uint64_t r = 0; r < content.size(); ++r) {
+        ASSERT_EQ(start_from(f.reader, r, LineStep::Random),
+                  lines[testing::model_line_at(content, r)].begin)
+            << "offset " << r << ", chunk " << chunk_len;
+      }
+    }
+  }
+}
+
+TEST(ReadBytesTest, FillsTheBufferAndZeroesWhatIsNotThere) {
+  auto f = make_reader("hello world");
+  std::string buffer(8, '?');
+  ASSERT_TRUE(f.reader.read_bytes(6, buffer).has_value());
+  EXPECT_EQ(buffer, std::string("world\0\0\0", 8));
+  // One read for the bytes before the end; none at all past it.
+  EXPECT_EQ(f.log->reads, (Reads{{6, 5}}));
+  f.log->reads.clear();
+  ASSERT_TRUE(f.reader.read_bytes(11, buffer).has_value());
+  EXPECT_EQ(buffer, std::string(8, '\0'));
+  EXPECT_TRUE(f.log->reads.empty());
+}
+
+TEST(ReadBytesTest, RepeatsShortReadsUntilFilledOrTheSystemSaysEnd) {
+  auto f = make_reader("0123456789");
+  f.log->max_per_read = 3;
+  std::string buffer(10, '?');
+  ASSERT_TRUE(f.reader.read_bytes(0, buffer).has_value());
+  EXPECT_EQ(buffer, "0123456789");
+  EXPECT_EQ(f.log->reads, (Reads{{0, 10}, {3, 7}, {6, 4}, {9, 1}}));
+
+  // Another process shortened the file: what is gone reads as zeros.
+  f.log->content = "0123";
+  f.log->reads.clear();
+  ASSERT_TRUE(f.reader.read_bytes(2, buffer).has_value());
+  EXPECT_EQ(buffer, std::string("23\0\0\0\0\0\0\0\0", 10));
+  EXPECT_EQ(f.log->reads, (Reads{{2, 8}, {4, 6}}));
+}
+
+TEST(ReadBytesTest, ReadErrorsPassUnchangedThroughEveryScan) {
+  const IoError failure = IoError::from_os_code(EIO);
+  // Fail the first read, and then a later one, of each scan over a line of three chunks.
+  for (const std::size_t failing_read : {0, 1, 2}) {
+    auto f = make_reader(std::string(450, 'x') + "\n" + std::string(450, 'y'));
+    f.log->fail_from_read = failing_read;
+    f.log->read_error = failure;
+    f.reader.line_begin = 0;
+    EXPECT_EQ(f.reader.find_end_line(), std::unexpected(failure));
+    f.reader.line_begin = 450;
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Forward), std::unexpected(failure));
+    f.reader.line_begin = 451;
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Backward), std::unexpected(failure));
+    f.reader.line_begin = 900;
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Random), std::unexpected(failure));
+    std::string buffer(10, '?');
+    EXPECT_EQ(f.reader.read_bytes(0, buffer), std::unexpected(failure));
+  }
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,244 @@
+// Tests of line stepping: the lines each kind of step hands out, in any order, against the model.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+
+#include "reader/tests/line_model.h"
+#include "reader/tests/memory_file.h"
+#include "reader/tests/step_text.h"
+#include "reader/tovik_reader.h"
+#include "reader/uniform_random.h"
+
+namespace tovik {
+namespace {
+
+using testing::memory_file;
+using testing::MemoryFileLog;
+using testing::ModelLine;
+using testing::step_text;
+using Lines = std::vector<std::string>;
+
+TovikReader make_reader(std::string content, std::size_t chunk_len = 200,
+                        std::shared_ptr<MemoryFileLog>* log_out = nullptr) {
+  auto [file, log] = memory_file(std::move(content));
+  if (log_out) {
+    *log_out = log;
+  }
+  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), chunk_len));
+}
+
+Lines read_all(TovikReader& reader, LineStep step) {
+  Lines lines;
+  while (true) {
+    auto line = reader.read_line(step);
+    EXPECT_TRUE(line.has_value());
+    if (!line.has_value() || !line->has_value()) {
+      return lines;
+    }
+    lines.push_back(**line);
+  }
+}
+
+TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
+  struct Case {
+    std::string content;
+    Lines forward;
+    Lines backward;
+  } cases[] = {
+      {"a\nb\nc", {"a", "b", "c"}, {"c", "b", "a"}},
+      {"abc\n", {"abc", ""}, {"abc"}},
+      {"a\r\nb\r\n", {"a", "b", ""}, {"b", "a"}},
+      {"x\n\ny", {"x", "", "y"}, {"y", "", "x"}},
+      {"\nabc", {"", "abc"}, {"abc", ""}},
+      {"\r\nabc\r\n", {"", "abc", ""}, {"abc", ""}},
+      {"\n", {"", ""}, {""}},
+      {"\n\n", {"", "", ""}, {"", ""}},
+      {"abc\r", {"abc\r"}, {"abc\r"}},
+      {"x", {"x"}, {"x"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
+      TovikReader reader = make_reader(c.content, chunk_len);
+      EXPECT_EQ(read_all(reader, LineStep::Forward), c.forward)
+          << ::testing::PrintToString(c.content) << ", chunk " << chunk_len;
+      reader.move_to_end();
+      EXPECT_EQ(read_all(reader, LineStep::Backward), c.backward)
+          << ::testing::PrintToString(c.content) << ", chunk " << chunk_len;
+      // At either edge the step changes nothing and keeps saying so.
+      EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "<no line>");
+    }
+  }
+}
+
+TEST(ReadLineTest, RandomStepOnOneLineWithoutSeparatorAlwaysReturnsIt) {
+  seed_thread_generator(1);
+  TovikReader reader = make_reader("only line", 3);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(step_text(reader.read_line(LineStep::Random)), "only line");
+  }
+}
+
+TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
+  struct Case {
+    std::string content;
+    LineStep step;
+    std::string message;
+  } cases[] = {
+      {"ab\nxy\xffzw\nq", LineStep::Backward,
+       "The line starting at byte: 3 and ending at byte: 8 is not valid UTF-8. Conversion error: "
+       "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\xc3\x28xyz", LineStep::Forward,
+       "The line starting at byte: 0 and ending at byte: 5 is not valid UTF-8. Conversion error: "
+       "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"abc\xe2\r\nnext", LineStep::Forward,
+       "The line starting at byte: 0 and ending at byte: 4 is not valid UTF-8. Conversion error: "
+       "incomplete utf-8 byte sequence from index 3"},
+      {"\xe0\x80", LineStep::Forward,
+       "The line starting at byte: 0 and ending at byte: 2 is not valid UTF-8. Conversion error: "
+       "invalid utf-8 sequence of 1 bytes from index 0"},
+  };
+  for (const Case& c : cases) {
+    TovikReader reader = make_reader(c.content);
+    if (c.step == LineStep::Backward) {
+      reader.move_to_end();
+      ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "q");
+    }
+    const auto line = reader.read_line(c.step);
+    ASSERT_FALSE(line.has_value()) << c.message;
+    EXPECT_EQ(line.error(), IoError::custom(ErrorKind::Other, c.message));
+    // The message holds nothing that quoting would change.
+    EXPECT_EQ(line.error().render(), "Custom { kind: Other, error: \"" + c.message + "\" }");
+  }
+}
+
+TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader("one\ntwo\nthree", 200, &log);
+  reader.move_to_end();
+  ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "three");
+  log->fail_from_read = log->reads.size();
+  log->read_error = IoError::from_os_code(EIO);
+  EXPECT_EQ(reader.read_line(LineStep::Backward), std::unexpected(IoError::from_os_code(EIO)));
+  EXPECT_EQ(reader.line_end, 8u);
+  EXPECT_EQ(reader.line_begin, 8u);
+}
+
+// The model's view of a step from the current line, found through model_line_at.
+std::optional<std::size_t> model_step(std::string_view content, LineStep step, std::uint64_t begin,
+                                      std::uint64_t end, bool started) {
+  if (step == LineStep::Forward) {
+    if (end == content.size()) {
+      return std::nullopt;
+    }
+    return started ? testing::model_line_at(content, end) + 1 : 0;
+  }
+  if (begin == 0) {
+    return std::nullopt;
+  }
+  return testing::model_line_at(content, begin - 1);
+}
+
+std::string generated_file(std::mt19937& random) {
+  const char* pieces[] = {"a",    "b",        "\r",           "\n",
+                          "\r\n", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  std::string content;
+  const int length = 1 + static_cast<int>(random() % 30);
+  for (int i = 0; i < length; ++i) {
+    // Long runs put separators, and split carriage return and line feed pairs, on every chunk
+    // boundary as the files vary.
+    content += random() % 6 == 0 ? std::string(150 + random() % 851, 'a') : pieces[random() % 8];
+  }
+  return content;
+}
+
+TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
+  std::mt19937 random(7);
+  seed_thread_generator(99);
+  for (int round = 0; round < 150; ++round) {
+    const std::string content = generated_file(random);
+    const auto lines = testing::model_lines(content);
+    const bool final_separator = content.back() == '\n';
+    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
+      TovikReader reader = make_reader(content, chunk_len);
+      Lines forward;
+      for (const ModelLine& line : lines) {
+        forward.push_back(line.text);
+      }
+      EXPECT_EQ(read_all(reader, LineStep::Forward), forward);
+      reader.move_to_end();
+      Lines backward;
+      for (const ModelLine& line : testing::model_lines_backward(content)) {
+        backward.push_back(line.text);
+      }
+      EXPECT_EQ(read_all(reader, LineStep::Backward), backward);
+
+      // A mixed walk: after every successful step the current line is the returned line, so the
+      // next step of any kind moves from it.
+      reader.move_to_start();
+      bool started = false;
+      for (int step_index = 0; step_index < 40; ++step_index) {
+        const int choice = static_cast<int>(random() % 10);
+        if (choice == 0) {
+          reader.move_to_start();
+          started = false;
+          continue;
+        }
+        if (choice == 1) {
+          reader.move_to_end();
+          started = true;
+          continue;
+        }
+        const LineStep step = choice < 5   ? LineStep::Forward
+                              : choice < 8 ? LineStep::Backward
+                                           : LineStep::Random;
+        const std::uint64_t begin = reader.line_begin;
+        const std::uint64_t end = reader.line_end;
+        const auto line = reader.read_line(step);
+        ASSERT_TRUE(line.has_value()) << line.error().render();
+        if (step == LineStep::Random) {
+          ASSERT_TRUE(line->has_value());
+          const std::size_t index = testing::model_line_at(content, reader.line_begin);
+          ASSERT_LT(index, lines.size());
+          EXPECT_EQ(lines[index], (ModelLine{reader.line_begin, reader.line_end, **line}));
+          EXPECT_FALSE(final_separator && index + 1 == lines.size())
+              << "the empty line after the final separator is never drawn";
+        } else {
+          const auto expected = model_step(content, step, begin, end, started);
+          ASSERT_EQ(line->has_value(), expected.has_value())
+              << ::testing::PrintToString(content) << " step " << static_cast<int>(step) << " from "
+              << begin << ".." << end << ", chunk " << chunk_len;
+          if (expected) {
+            EXPECT_EQ(lines[*expected], (ModelLine{reader.line_begin, reader.line_end, **line}));
+          } else {
+            EXPECT_EQ(reader.line_begin, begin);
+            EXPECT_EQ(reader.line_end, end);
+          }
+        }
+        started = started || (line->has_value());
+        ASSERT_LE(reader.line_begin, reader.line_end);
+        ASSERT_LE(reader.line_end, reader.file_len);
+      }
+    }
+  }
+}
+
+// Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the
+// short line holds 2 of the 12 offsets.
+TEST(ReadLineModelTest, RandomStepsWeighLinesByTheirBytes) {
+  seed_thread_generator(5);
+  TovikReader reader = make_reader("a\nbbbbbbbbb\n");
+  int short_line = 0;
+  constexpr int draws = 12000;
+  for (int i = 0; i < draws; ++i) {
+    const auto line = reader.read_line(LineStep::Random);
+    ASSERT_TRUE(line.has_value() && line->has_value());
+    ASSERT_TRUE(**line == "a" || **line == "bbbbbbbbb") << **line;
+    short_line += **line == "a";
+  }
+  // Mean 2000, standard deviation about 41: five deviations either side.
+  EXPECT_NEAR(short_line, 2000, 205);
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,69 @@
+// Tests of the reader's construction, positioning and ownership of the file.
+#include "reader/tovik_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "reader/tests/memory_file.h"
+#include "reader/tests/step_text.h"
+
+namespace tovik {
+namespace {
+
+using testing::memory_file;
+using testing::step_text;
+
+TEST(TovikReaderTest, OneByteFileGivesAReaderBeforeItsFirstLine) {
+  auto [file, log] = memory_file("x");
+  auto reader = TovikReader::from_file(std::move(file));
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->file_len, 1u);
+  EXPECT_EQ(reader->chunk_len, 200u);
+  EXPECT_EQ(reader->line_begin, 0u);
+  EXPECT_EQ(reader->line_end, 0u);
+  EXPECT_TRUE(log->reads.empty());
+  EXPECT_FALSE(log->closed);
+}
+
+TEST(TovikReaderTest, EmptyFileFailsAndIsClosed) {
+  auto [file, log] = memory_file("");
+  const auto reader = TovikReader::from_file(std::move(file));
+  ASSERT_FALSE(reader.has_value());
+  EXPECT_EQ(reader.error(), IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
+  EXPECT_EQ(reader.error().render(), R"(Custom { kind: UnexpectedEof, error: "Empty file" })");
+  EXPECT_TRUE(log->closed);
+}
+
+TEST(TovikReaderTest, LengthThatCannotBeTakenFailsWithTheSystemsErrorAndIsClosed) {
+  auto [file, log] = memory_file("abc");
+  log->seek_error = IoError::from_os_code(ESPIPE);
+  const auto reader = TovikReader::from_file(std::move(file));
+  ASSERT_FALSE(reader.has_value());
+  EXPECT_EQ(reader.error(), IoError::from_os_code(ESPIPE));
+  EXPECT_TRUE(log->closed);
+}
+
+TEST(TovikReaderTest, PositioningAndDestruction) {
+  auto [file, log] = memory_file("ab\ncd");
+  {
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), 3);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(reader->chunk_len, 3u);
+    reader->move_to_end();
+    EXPECT_EQ(reader->line_begin, 5u);
+    EXPECT_EQ(reader->line_end, 5u);
+    EXPECT_EQ(step_text(reader->read_line(LineStep::Forward)), "<no line>");
+    EXPECT_EQ(step_text(reader->read_line(LineStep::Backward)), "cd");
+    reader->move_to_start();
+    EXPECT_EQ(reader->line_begin, 0u);
+    EXPECT_EQ(reader->line_end, 0u);
+    EXPECT_EQ(step_text(reader->read_line(LineStep::Backward)), "<no line>");
+    EXPECT_EQ(step_text(reader->read_line(LineStep::Forward)), "ab");
+    EXPECT_FALSE(log->closed);
+  }
+  EXPECT_TRUE(log->closed);
+}
+
+}  // namespace
+}  // namespace tovik
