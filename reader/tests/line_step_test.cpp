@@ -112,6 +112,21 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
   }
 }
 
+// Offsets are 64-bit all the way to the report: lines that lie past 4 GiB are named exactly.
+TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
+  auto [file, log] = memory_file("\nfirst\nbad\xff here\nlast\n");
+  log->zeros_before = (std::uint64_t{1} << 32) + 1000;
+  auto reader = std::move(*TovikReader::from_file(std::move(file)));
+  reader.move_to_end();
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "last");
+  const auto line = reader.read_line(LineStep::Backward);
+  ASSERT_FALSE(line.has_value());
+  // The content starts at 4294968296 with its line feed; "bad" starts 7 bytes into it.
+  EXPECT_EQ(line.error().message(),
+            "The line starting at byte: 4294968303 and ending at byte: 4294968312 is not valid "
+            "UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 3");
+}
+
 TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   std::shared_ptr<MemoryFileLog> log;
   TovikReader reader = make_reader("one\ntwo\nthree", 200, &log);

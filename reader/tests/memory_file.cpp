@@ -2,7 +2,6 @@
 #include "reader/tests/memory_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tovik::testing {
 
@@ -10,7 +9,7 @@ IoResult<std::uint64_t> MemoryFile::seek_to_end() {
   if (log_->seek_error) {
     return std::unexpected(*log_->seek_error);
   }
-  return log_->content.size();
+  return log_->zeros_before + log_->content.size();
 }
 
 IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> into) {
@@ -20,14 +19,20 @@ IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> 
     return std::unexpected(*log_->read_error);
   }
   const std::string& content = log_->content;
-  if (offset >= content.size()) {
+  const std::uint64_t length = log_->zeros_before + content.size();
+  if (offset >= length) {
     return 0;
   }
-  std::size_t count = std::min<std::size_t>(into.size(), content.size() - offset);
+  std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), length - offset));
   if (log_->max_per_read) {
     count = std::min(count, *log_->max_per_read);
   }
-  std::memcpy(into.data(), content.data() + offset, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t at = offset + i;
+    into[i] =
+        at < log_->zeros_before ? '\0' : content[static_cast<std::size_t>(at - log_->zeros_before)];
+  }
   return count;
 }
 

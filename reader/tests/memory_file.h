@@ -16,6 +16,9 @@ namespace tovik::testing {
 struct MemoryFileLog {
   /// The content; a test may change it after construction to play another process.
   std::string content;
+  /// The content starts this far into the file; the bytes before it are zeros, as in a sparse
+  /// file, so that offsets beyond 4 GiB cost no memory.
+  std::uint64_t zeros_before = 0;
   /// Each read_at call's offset and requested size, in order.
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
   /// At most this many bytes per read_at call (short reads), when set.
