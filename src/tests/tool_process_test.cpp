@@ -76,351 +76,138 @@ struct ToolCase {
   int status;
 };
 
+using enum FileArgument;
+
+// Each case: its name, the file argument and content, the words after the path, then the exact
+// standard output, standard error and exit status.
+// clang-format off
 const ToolCase tool_cases[] = {
     // What is checked first: the arguments, then the file, then the command word.
-    {"NoArgument", FileArgument::None, "", {}, not_all_arguments, "", 0},
-    {"MissingFileAlone", FileArgument::Missing, "", {}, "", missing_file_report, 1},
-    {"MissingFileBeforeCommand",
-     FileArgument::Missing,
-     "",
-     {"end", "x"},
-     "",
-     missing_file_report,
-     1},
-    {"MissingFileBeforeUnknownWord",
-     FileArgument::Missing,
-     "",
-     {"RAND"},
-     "",
-     missing_file_report,
-     1},
-    {"MissingFileBeforeWrongCount",
-     FileArgument::Missing,
-     "",
-     {"rand", "x"},
-     "",
-     missing_file_report,
-     1},
-    {"EmptyFileAlone", FileArgument::Written, "", {}, "", empty_file_report, 1},
-    {"EmptyFileRand", FileArgument::Written, "", {"rand"}, "", empty_file_report, 1},
-    {"EmptyFileBeforeUnknownWord", FileArgument::Written, "", {"RAND"}, "", empty_file_report, 1},
-    {"EmptyFileBeforeMissingOperand", FileArgument::Written, "", {"end"}, "", empty_file_report, 1},
-    {"EmptyFileBeforeBadCount",
-     FileArgument::Written,
-     "",
-     {"start", "x"},
-     "",
-     empty_file_report,
-     1},
-    {"FileWithoutWord", FileArgument::Written, "a\n", {}, not_all_arguments, "", 0},
-    {"UpperCaseWord", FileArgument::Written, "a\n", {"RAND"}, "", unknown_command, 0},
-    {"MixedCaseWord", FileArgument::Written, "a\n", {"End", "x"}, "", unknown_command, 0},
-    {"UnknownWord", FileArgument::Written, "a\n", {"head", "1"}, "", unknown_command, 0},
-    {"EmptyWord", FileArgument::Written, "a\n", {""}, "", unknown_command, 0},
-    {"RandWithOperand", FileArgument::Written, "a\n", {"rand", "x"}, "", unknown_command, 0},
-    {"EndWithoutOperand", FileArgument::Written, "a\n", {"end"}, "", unknown_command, 0},
-    {"StartWithoutOperand", FileArgument::Written, "a\n", {"start"}, "", unknown_command, 0},
-    {"SearchWithoutOperand", FileArgument::Written, "a\n", {"search"}, "", unknown_command, 0},
-    {"EndWithTwoOperands", FileArgument::Written, "a\n", {"end", "x", "y"}, "", unknown_command, 0},
-    {"StartWithTwoOperands",
-     FileArgument::Written,
-     "a\n",
-     {"start", "1", "2"},
-     "",
-     unknown_command,
-     0},
-    {"SearchWithTwoOperands",
-     FileArgument::Written,
-     "a\n",
-     {"search", "a", "b"},
-     "",
-     unknown_command,
-     0},
+    {"NoArgument", None, "", {}, not_all_arguments, "", 0},
+    {"MissingFileAlone", Missing, "", {}, "", missing_file_report, 1},
+    {"MissingFileBeforeCommand", Missing, "", {"end", "x"}, "", missing_file_report, 1},
+    {"MissingFileBeforeUnknownWord", Missing, "", {"RAND"}, "", missing_file_report, 1},
+    {"MissingFileBeforeWrongCount", Missing, "", {"rand", "x"}, "", missing_file_report, 1},
+    {"EmptyFileAlone", Written, "", {}, "", empty_file_report, 1},
+    {"EmptyFileRand", Written, "", {"rand"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeUnknownWord", Written, "", {"RAND"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeMissingOperand", Written, "", {"end"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeBadCount", Written, "", {"start", "x"}, "", empty_file_report, 1},
+    {"FileWithoutWord", Written, "a\n", {}, not_all_arguments, "", 0},
+    {"UpperCaseWord", Written, "a\n", {"RAND"}, "", unknown_command, 0},
+    {"MixedCaseWord", Written, "a\n", {"End", "x"}, "", unknown_command, 0},
+    {"UnknownWord", Written, "a\n", {"head", "1"}, "", unknown_command, 0},
+    {"EmptyWord", Written, "a\n", {""}, "", unknown_command, 0},
+    {"RandWithOperand", Written, "a\n", {"rand", "x"}, "", unknown_command, 0},
+    {"EndWithoutOperand", Written, "a\n", {"end"}, "", unknown_command, 0},
+    {"StartWithoutOperand", Written, "a\n", {"start"}, "", unknown_command, 0},
+    {"SearchWithoutOperand", Written, "a\n", {"search"}, "", unknown_command, 0},
+    {"EndWithTwoOperands", Written, "a\n", {"end", "x", "y"}, "", unknown_command, 0},
+    {"StartWithTwoOperands", Written, "a\n", {"start", "1", "2"}, "", unknown_command, 0},
+    {"SearchWithTwoOperands", Written, "a\n", {"search", "a", "b"}, "", unknown_command, 0},
 
     // An argument that is not Unicode is reported before anything else, used or not.
-    {"BadArgument2BeforeMissingFile",
-     FileArgument::Missing,
-     "",
-     {lone_surrogate},
-     "",
-     argument_report(2),
-     1},
-    {"BadArgument3BeforeMissingFile",
-     FileArgument::Missing,
-     "",
-     {"end", lone_surrogate},
-     "",
-     argument_report(3),
-     1},
-    {"BadArgument3BeforeEmptyFile",
-     FileArgument::Written,
-     "",
-     {"search", lone_surrogate},
-     "",
-     argument_report(3),
-     1},
-    {"BadArgument3BeforeCount",
-     FileArgument::Written,
-     "a\n",
-     {"start", lone_surrogate},
-     "",
-     argument_report(3),
-     1},
-    {"BadArgument4BeforeUnknownCommand",
-     FileArgument::Written,
-     "a\n",
-     {"rand", "x", lone_surrogate},
-     "",
-     argument_report(4),
-     1},
-    {"FirstBadArgumentReported",
-     FileArgument::Written,
-     "a\n",
-     {lone_surrogate, lone_surrogate},
-     "",
-     argument_report(2),
-     1},
+    {"BadArgument2BeforeMissingFile", Missing, "", {lone_surrogate},
+     "", argument_report(2), 1},
+    {"BadArgument3BeforeMissingFile", Missing, "", {"end", lone_surrogate},
+     "", argument_report(3), 1},
+    {"BadArgument3BeforeEmptyFile", Written, "", {"search", lone_surrogate},
+     "", argument_report(3), 1},
+    {"BadArgument3BeforeCount", Written, "a\n", {"start", lone_surrogate},
+     "", argument_report(3), 1},
+    {"BadArgument4BeforeUnknownCommand", Written, "a\n", {"rand", "x", lone_surrogate},
+     "", argument_report(4), 1},
+    {"FirstBadArgumentReported", Written, "a\n", {lone_surrogate, lone_surrogate},
+     "", argument_report(2), 1},
 
     // rand
-    {"RandOnlyLine", FileArgument::Written, "only line", {"rand"}, "only line\n", "", 0},
-    {"RandOnlyLineWithSeparator",
-     FileArgument::Written,
-     "only line\n",
-     {"rand"},
-     "only line\n",
-     "",
-     0},
-    {"RandOnlyLineCrLf", FileArgument::Written, "only line\r\n", {"rand"}, "only line\n", "", 0},
-    {"RandBadLine",
-     FileArgument::Written,
-     "\xff",
-     {"rand"},
-     "",
-     "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at byte: 1 is "
-     "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 0\" }\n",
-     1},
+    {"RandOnlyLine", Written, "only line", {"rand"}, "only line\n", "", 0},
+    {"RandOnlyLineWithSeparator", Written, "only line\n", {"rand"}, "only line\n", "", 0},
+    {"RandOnlyLineCrLf", Written, "only line\r\n", {"rand"}, "only line\n", "", 0},
+    {"RandBadLine", Written, "\xff", {"rand"},
+     "", "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at byte: 1 "
+         "is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 0\" "
+         "}\n", 1},
 
     // end
-    {"EndFinalSeparator", FileArgument::Written, "a\nb\nc\n", {"end", "x"}, "c\nb\na\n", "", 0},
-    {"EndNoFinalSeparator", FileArgument::Written, "a\nb\nc", {"end", "x"}, "c\nb\na\n", "", 0},
-    {"EndOneLine", FileArgument::Written, "solo", {"end", "x"}, "solo\n", "", 0},
-    {"EndOneLineWithSeparator", FileArgument::Written, "solo\n", {"end", "x"}, "solo\n", "", 0},
-    {"EndCrLf", FileArgument::Written, "a\r\nb\r\nc\r\n", {"end", "x"}, "c\nb\na\n", "", 0},
-    {"EndEmptyLines", FileArgument::Written, "x\n\ny", {"end", "x"}, "y\n\nx\n", "", 0},
-    {"EndOnlySeparator", FileArgument::Written, "\n", {"end", "x"}, "\n", "", 0},
-    {"EndOperandNotInterpreted", FileArgument::Written, "a\nb\n", {"end", "-n 1"}, "b\na\n", "", 0},
-    {"EndEmptyOperand", FileArgument::Written, "a\nb\n", {"end", ""}, "b\na\n", "", 0},
-    {"EndLineBeyondLineBuffer",
-     FileArgument::Written,
-     "short\n" + std::string(3000, 'x') + "\nlast",
-     {"end", "x"},
-     "last\n" + std::string(3000, 'x') + "\nshort\n",
-     "",
-     0},
-    {"EndFailsAfterLaterLines",
-     FileArgument::Written,
-     bad_second_line,
-     {"end", "x"},
-     "zz\nxy\n",
-     bad_second_line_report,
+    {"EndFinalSeparator", Written, "a\nb\nc\n", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndNoFinalSeparator", Written, "a\nb\nc", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndOneLine", Written, "solo", {"end", "x"}, "solo\n", "", 0},
+    {"EndOneLineWithSeparator", Written, "solo\n", {"end", "x"}, "solo\n", "", 0},
+    {"EndCrLf", Written, "a\r\nb\r\nc\r\n", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndEmptyLines", Written, "x\n\ny", {"end", "x"}, "y\n\nx\n", "", 0},
+    {"EndOnlySeparator", Written, "\n", {"end", "x"}, "\n", "", 0},
+    {"EndOperandNotInterpreted", Written, "a\nb\n", {"end", "-n 1"}, "b\na\n", "", 0},
+    {"EndEmptyOperand", Written, "a\nb\n", {"end", ""}, "b\na\n", "", 0},
+    {"EndLineBeyondLineBuffer", Written, "short\n" + std::string(3000, 'x') + "\nlast", {"end", "x"},
+     "last\n" + std::string(3000, 'x') + "\nshort\n", "", 0},
+    {"EndFailsAfterLaterLines", Written, bad_second_line, {"end", "x"},
+     "zz\nxy\n", bad_second_line_report, 1},
+    {"EndBadLineCrLf", Written, "a\r\n\xff\r\nb\r\n", {"end", "x"},
+     "b\n", "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at "
+            "byte: 4 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from "
+            "index 0\" }\n", 1},
+    {"EndIncompleteSequence", Written, "ok\nabc\xe2", {"end", "x"},
+     "", "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 7 "
+         "is not valid UTF-8. Conversion error: incomplete utf-8 byte sequence from index 3\" }\n",
      1},
-    {"EndBadLineCrLf",
-     FileArgument::Written,
-     "a\r\n\xff\r\nb\r\n",
-     {"end", "x"},
-     "b\n",
-     "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 4 is "
-     "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 0\" }\n",
-     1},
-    {"EndIncompleteSequence",
-     FileArgument::Written,
-     "ok\nabc\xe2",
-     {"end", "x"},
-     "",
-     "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 7 is "
-     "not valid UTF-8. Conversion error: incomplete utf-8 byte sequence from index 3\" }\n",
-     1},
-    {"EndTruncatedFourByteSequence",
-     FileArgument::Written,
-     "\xf0\x9f\x98x\nok\n",
-     {"end", "x"},
-     "ok\n",
-     "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at byte: 4 is "
-     "not valid UTF-8. Conversion error: invalid utf-8 sequence of 3 bytes from index 0\" }\n",
-     1},
+    {"EndTruncatedFourByteSequence", Written, "\xf0\x9f\x98x\nok\n", {"end", "x"},
+     "ok\n", "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at "
+             "byte: 4 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 3 bytes "
+             "from index 0\" }\n", 1},
 
     // search
-    {"SearchFirstMatch", FileArgument::Written, "xab\nab1\nab2", {"search", "ab"}, "ab1\n", "", 0},
-    {"SearchNoMatch",
-     FileArgument::Written,
-     "xab\nab1\nab2\n",
-     {"search", "abc"},
-     no_rows_found,
-     "",
-     0},
-    {"SearchLinesShorterThanPrefix",
-     FileArgument::Written,
-     "ab\na\n\nab",
-     {"search", "abc"},
-     no_rows_found,
-     "",
-     0},
-    {"SearchEmptyPrefix",
-     FileArgument::Written,
-     "first\nsecond\n",
-     {"search", ""},
-     "first\n",
-     "",
-     0},
-    {"SearchEmptyPrefixEmptyFirstLine",
-     FileArgument::Written,
-     "\nabc",
-     {"search", ""},
-     "\n",
-     "",
-     0},
-    {"SearchPastEmptyFirstLine", FileArgument::Written, "\nabc", {"search", "abc"}, "abc\n", "", 0},
-    {"SearchPastEmptyFirstLineCrLf",
-     FileArgument::Written,
-     "\r\nabc\r\n",
-     {"search", "a"},
-     "abc\n",
-     "",
-     0},
-    {"SearchPastTwoByteCharacter",
-     FileArgument::Written,
-     "\xc3\xa4"
-     "a\nab\n",
-     {"search", "a"},
-     "ab\n",
-     "",
-     0},
-    {"SearchTwoByteCharacterPrefix",
-     FileArgument::Written,
-     "a\n\xc3\xa4"
-     "b\n",
-     {"search", "\xc3\xa4"},
-     "\xc3\xa4"
-     "b\n",
-     "",
-     0},
-    {"SearchWholeLine", FileArgument::Written, "ab", {"search", "ab"}, "ab\n", "", 0},
-    {"SearchCrIsNoPartOfTheLine",
-     FileArgument::Written,
-     "a\r\nb\r\n",
-     {"search", "a\r"},
-     no_rows_found,
-     "",
-     0},
-    {"SearchCrLf", FileArgument::Written, "a\r\nb\r\n", {"search", "b"}, "b\n", "", 0},
-    {"SearchStopsBeforeBadLine",
-     FileArgument::Written,
-     bad_second_line,
-     {"search", "a"},
-     "ab\n",
-     "",
-     0},
-    {"SearchFailsAtBadLine",
-     FileArgument::Written,
-     bad_second_line,
-     {"search", "z"},
-     "",
-     bad_second_line_report,
-     1},
+    {"SearchFirstMatch", Written, "xab\nab1\nab2", {"search", "ab"}, "ab1\n", "", 0},
+    {"SearchNoMatch", Written, "xab\nab1\nab2\n", {"search", "abc"}, no_rows_found, "", 0},
+    {"SearchLinesShorterThanPrefix", Written, "ab\na\n\nab", {"search", "abc"},
+     no_rows_found, "", 0},
+    {"SearchEmptyPrefix", Written, "first\nsecond\n", {"search", ""}, "first\n", "", 0},
+    {"SearchEmptyPrefixEmptyFirstLine", Written, "\nabc", {"search", ""}, "\n", "", 0},
+    {"SearchPastEmptyFirstLine", Written, "\nabc", {"search", "abc"}, "abc\n", "", 0},
+    {"SearchPastEmptyFirstLineCrLf", Written, "\r\nabc\r\n", {"search", "a"}, "abc\n", "", 0},
+    {"SearchPastTwoByteCharacter", Written, "\xc3\xa4" "a\nab\n", {"search", "a"},
+     "ab\n", "", 0},
+    {"SearchTwoByteCharacterPrefix", Written, "a\n\xc3\xa4" "b\n", {"search", "\xc3\xa4"},
+     "\xc3\xa4" "b\n", "", 0},
+    {"SearchWholeLine", Written, "ab", {"search", "ab"}, "ab\n", "", 0},
+    {"SearchCrIsNoPartOfTheLine", Written, "a\r\nb\r\n", {"search", "a\r"}, no_rows_found, "", 0},
+    {"SearchCrLf", Written, "a\r\nb\r\n", {"search", "b"}, "b\n", "", 0},
+    {"SearchStopsBeforeBadLine", Written, bad_second_line, {"search", "a"}, "ab\n", "", 0},
+    {"SearchFailsAtBadLine", Written, bad_second_line, {"search", "z"},
+     "", bad_second_line_report, 1},
 
     // start
-    {"StartFewerThanLines", FileArgument::Written, "a\nb\nc\n", {"start", "2"}, "a\nb\n", "", 0},
-    {"StartAllLines", FileArgument::Written, "a\nb\nc\n", {"start", "3"}, "a\nb\nc\n", "", 0},
-    {"StartMoreThanLines", FileArgument::Written, "a\nb\n", {"start", "10"}, "a\nb\n", "", 0},
-    {"StartMoreThanLinesNoFinalSeparator",
-     FileArgument::Written,
-     "a\nb",
-     {"start", "10"},
-     "a\nb\n",
-     "",
-     0},
-    {"StartZero", FileArgument::Written, "a\nb\n", {"start", "0"}, "", "", 0},
-    {"StartEmptyFirstLine", FileArgument::Written, "\nabc", {"start", "5"}, "\nabc\n", "", 0},
-    {"StartOnlySeparator", FileArgument::Written, "\n", {"start", "5"}, "\n", "", 0},
-    {"StartTwoSeparators", FileArgument::Written, "\n\n", {"start", "5"}, "\n\n", "", 0},
-    {"StartCrLf", FileArgument::Written, "a\r\nb\r\n", {"start", "5"}, "a\nb\n", "", 0},
-    {"StartPlusZero", FileArgument::Written, "a\nb\n", {"start", "+0"}, "", "", 0},
-    {"StartPlusCount", FileArgument::Written, "a\nb\nc\n", {"start", "+2"}, "a\nb\n", "", 0},
-    {"StartLeadingZeros",
-     FileArgument::Written,
-     "a\nb\nc\nd\n",
-     {"start", "0003"},
-     "a\nb\nc\n",
-     "",
-     0},
-    {"StartLargestCount",
-     FileArgument::Written,
-     "a\nb\n",
-     {"start", "4294967295"},
-     "a\nb\n",
-     "",
-     0},
-    {"StartStopsBeforeBadLine",
-     FileArgument::Written,
-     bad_second_line,
-     {"start", "1"},
-     "ab\n",
-     "",
-     0},
-    {"StartFailsAtBadLine",
-     FileArgument::Written,
-     bad_second_line,
-     {"start", "4"},
-     "ab\n",
-     bad_second_line_report,
-     1},
-    {"CountEmpty", FileArgument::Written, "a\n", {"start", ""}, "", count_empty_report, 1},
-    {"CountPlusAlone", FileArgument::Written, "a\n", {"start", "+"}, "", count_empty_report, 1},
-    {"CountTooLargeBeforeBadCharacter",
-     FileArgument::Written,
-     "a\n",
-     {"start", "5000000000x"},
-     "",
-     count_too_large_report,
-     1},
-    {"CountOneAboveLargest",
-     FileArgument::Written,
-     "a\n",
-     {"start", "4294967296"},
-     "",
-     count_too_large_report,
-     1},
-    {"CountBadCharacterAfterLargest",
-     FileArgument::Written,
-     "a\n",
-     {"start", "4294967295x"},
-     "",
-     count_not_digit_report,
-     1},
-    {"CountMinus", FileArgument::Written, "a\n", {"start", "-1"}, "", count_not_digit_report, 1},
-    {"CountLeadingSpace",
-     FileArgument::Written,
-     "a\n",
-     {"start", " 1"},
-     "",
-     count_not_digit_report,
-     1},
-    {"CountTrailingSpace",
-     FileArgument::Written,
-     "a\n",
-     {"start", "1 "},
-     "",
-     count_not_digit_report,
-     1},
-    {"CountTwoPlusSigns",
-     FileArgument::Written,
-     "a\n",
-     {"start", "++1"},
-     "",
-     count_not_digit_report,
-     1},
-    {"CountWord", FileArgument::Written, "a\n", {"start", "ten"}, "", count_not_digit_report, 1},
+    {"StartFewerThanLines", Written, "a\nb\nc\n", {"start", "2"}, "a\nb\n", "", 0},
+    {"StartAllLines", Written, "a\nb\nc\n", {"start", "3"}, "a\nb\nc\n", "", 0},
+    {"StartMoreThanLines", Written, "a\nb\n", {"start", "10"}, "a\nb\n", "", 0},
+    {"StartMoreThanLinesNoFinalSeparator", Written, "a\nb", {"start", "10"}, "a\nb\n", "", 0},
+    {"StartZero", Written, "a\nb\n", {"start", "0"}, "", "", 0},
+    {"StartEmptyFirstLine", Written, "\nabc", {"start", "5"}, "\nabc\n", "", 0},
+    {"StartOnlySeparator", Written, "\n", {"start", "5"}, "\n", "", 0},
+    {"StartTwoSeparators", Written, "\n\n", {"start", "5"}, "\n\n", "", 0},
+    {"StartCrLf", Written, "a\r\nb\r\n", {"start", "5"}, "a\nb\n", "", 0},
+    {"StartPlusZero", Written, "a\nb\n", {"start", "+0"}, "", "", 0},
+    {"StartPlusCount", Written, "a\nb\nc\n", {"start", "+2"}, "a\nb\n", "", 0},
+    {"StartLeadingZeros", Written, "a\nb\nc\nd\n", {"start", "0003"}, "a\nb\nc\n", "", 0},
+    {"StartLargestCount", Written, "a\nb\n", {"start", "4294967295"}, "a\nb\n", "", 0},
+    {"StartStopsBeforeBadLine", Written, bad_second_line, {"start", "1"}, "ab\n", "", 0},
+    {"StartFailsAtBadLine", Written, bad_second_line, {"start", "4"},
+     "ab\n", bad_second_line_report, 1},
+    {"CountEmpty", Written, "a\n", {"start", ""}, "", count_empty_report, 1},
+    {"CountPlusAlone", Written, "a\n", {"start", "+"}, "", count_empty_report, 1},
+    {"CountTooLargeBeforeBadCharacter", Written, "a\n", {"start", "5000000000x"},
+     "", count_too_large_report, 1},
+    {"CountOneAboveLargest", Written, "a\n", {"start", "4294967296"},
+     "", count_too_large_report, 1},
+    {"CountBadCharacterAfterLargest", Written, "a\n", {"start", "4294967295x"},
+     "", count_not_digit_report, 1},
+    {"CountMinus", Written, "a\n", {"start", "-1"}, "", count_not_digit_report, 1},
+    {"CountLeadingSpace", Written, "a\n", {"start", " 1"}, "", count_not_digit_report, 1},
+    {"CountTrailingSpace", Written, "a\n", {"start", "1 "}, "", count_not_digit_report, 1},
+    {"CountTwoPlusSigns", Written, "a\n", {"start", "++1"}, "", count_not_digit_report, 1},
+    {"CountWord", Written, "a\n", {"start", "ten"}, "", count_not_digit_report, 1},
 };
+// clang-format on
 
 class ToolProcessTest : public ::testing::Test {
  protected:
@@ -429,12 +216,12 @@ class ToolProcessTest : public ::testing::Test {
                                          const std::vector<std::string>& words) {
     std::vector<std::string> arguments;
     switch (file) {
-      case FileArgument::None:
+      case None:
         return words;
-      case FileArgument::Missing:
+      case Missing:
         arguments.push_back(path_argument(dir.file("missing.txt")));
         break;
-      case FileArgument::Written:
+      case Written:
         arguments.push_back(path_argument(dir.write("input.txt", content)));
         break;
     }
@@ -453,7 +240,7 @@ TEST_F(ToolProcessTest, EachCaseGivesItsExactOutputErrorAndStatus) {
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);
     EXPECT_FALSE(result.killed_by_signal);
-    if (c.file == FileArgument::Written) {
+    if (c.file == Written) {
       EXPECT_EQ(read_file(dir.file("input.txt")), c.content) << "the tool wrote to its input";
     }
   }
@@ -480,8 +267,7 @@ TEST_F(ToolProcessTest, LinesPrintedBeforeAFailureComeBeforeTheReport) {
     SCOPED_TRACE(c.name);
     RunOptions options;
     options.output = OutputRoute::SharedWithError;
-    const RunResult result =
-        run_tool(arguments_for(FileArgument::Written, c.content, c.words), options);
+    const RunResult result = run_tool(arguments_for(Written, c.content, c.words), options);
     EXPECT_EQ(result.output, c.shared);
     EXPECT_EQ(result.exit_status, 1);
   }
@@ -535,7 +321,7 @@ TEST_F(ToolProcessTest, EndAndStartMatchTheLineModelOnGeneratedFiles) {
     const std::string& content = files[i];
     SCOPED_TRACE("file " + std::to_string(i) + " of " + std::to_string(content.size()) + " bytes");
     const std::vector<std::string> lines = printed_lines(content);
-    const std::vector<std::string> args = arguments_for(FileArgument::Written, content, {});
+    const std::vector<std::string> args = arguments_for(Written, content, {});
     const std::string path = args[0];
 
     std::vector<std::string> last_first(lines.rbegin(), lines.rend());
@@ -578,9 +364,9 @@ TEST_F(ToolProcessTest, RandPicksEachLineByItsLengthInBytes) {
   EXPECT_LE(short_count, mean + spread);
 }
 
-class ToolMatchesSystemToolsTest : public ::testing::TestWithParam<const char*> {};
+class ToolProcessSystemToolsTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ToolMatchesSystemToolsTest, EndIsTacAndStartIsHead) {
+TEST_P(ToolProcessSystemToolsTest, EndIsTacAndStartIsHead) {
   const std::filesystem::path path = GetParam();
   if (!std::filesystem::is_regular_file(path)) {
     GTEST_SKIP() << path << " is not on this machine";
@@ -614,7 +400,7 @@ TEST_P(ToolMatchesSystemToolsTest, EndIsTacAndStartIsHead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TextFiles, ToolMatchesSystemToolsTest,
+INSTANTIATE_TEST_SUITE_P(TextFiles, ToolProcessSystemToolsTest,
                          ::testing::Values("/usr/share/common-licenses/GPL-3",
                                            "/usr/share/common-licenses/Apache-2.0",
                                            "/usr/share/common-licenses/Artistic",
@@ -627,45 +413,18 @@ INSTANTIATE_TEST_SUITE_P(TextFiles, ToolMatchesSystemToolsTest,
 class ToolProcessPosixTest : public ToolProcessTest {};
 
 TEST_F(ToolProcessPosixTest, ArgumentsThatAreNotUtf8AreReportedFirst) {
+  // clang-format off
   const ToolCase cases[] = {
-      {"ByteFFAsWord", FileArgument::Missing, "", {"\xff"}, "", argument_report(2), 1},
-      {"ByteFFAsOperand", FileArgument::Missing, "", {"end", "\xff"}, "", argument_report(3), 1},
-      {"Latin1Operand",
-       FileArgument::Written,
-       "caf\xc3\xa9\n",
-       {"search", "caf\xe9"},
-       "",
-       argument_report(3),
-       1},
-      {"OverlongOperand",
-       FileArgument::Written,
-       "/\n",
-       {"search", "\xc0\xaf"},
-       "",
-       argument_report(3),
-       1},
-      {"TruncatedOperand",
-       FileArgument::Written,
-       "\xc3\xa9\n",
-       {"search", "\xc3"},
-       "",
-       argument_report(3),
-       1},
-      {"LoneContinuationAsArgument4",
-       FileArgument::Written,
-       "a\n",
-       {"end", "x", "\x80"},
-       "",
-       argument_report(4),
-       1},
-      {"BadWordBeforeEmptyFile",
-       FileArgument::Written,
-       "",
-       {"\xfe", "x"},
-       "",
-       argument_report(2),
-       1},
+      {"ByteFFAsWord", Missing, "", {"\xff"}, "", argument_report(2), 1},
+      {"ByteFFAsOperand", Missing, "", {"end", "\xff"}, "", argument_report(3), 1},
+      {"Latin1Operand", Written, "caf\xc3\xa9\n", {"search", "caf\xe9"}, "", argument_report(3), 1},
+      {"OverlongOperand", Written, "/\n", {"search", "\xc0\xaf"}, "", argument_report(3), 1},
+      {"TruncatedOperand", Written, "\xc3\xa9\n", {"search", "\xc3"}, "", argument_report(3), 1},
+      {"LoneContinuationAsArgument4", Written, "a\n", {"end", "x", "\x80"},
+       "", argument_report(4), 1},
+      {"BadWordBeforeEmptyFile", Written, "", {"\xfe", "x"}, "", argument_report(2), 1},
   };
+  // clang-format on
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = run_tool(arguments_for(c.file, c.content, c.words));
@@ -731,26 +490,16 @@ TEST_F(ToolProcessPosixTest, FullDiskOnStandardOutputIsReportedOnce) {
     std::string error;
     int status;
   } cases[] = {
-      {"end", "a\nb\n", {"end", "x"}, FileArgument::Written, no_space, 1},
-      {"start", "a\nb\n", {"start", "1"}, FileArgument::Written, no_space, 1},
-      {"search", "a\nb\n", {"search", "b"}, FileArgument::Written, no_space, 1},
-      {"rand", "a\n", {"rand"}, FileArgument::Written, no_space, 1},
-      {"long line", std::string(4000, 'x'), {"end", "x"}, FileArgument::Written, no_space, 1},
-      {"no rows found", "a\n", {"search", "z"}, FileArgument::Written, no_space, 1},
-      {"not all arguments entered", "", {}, FileArgument::None, no_space, 1},
-      {"start 0 writes nothing", "a\n", {"start", "0"}, FileArgument::Written, "", 0},
-      {"unknown command goes to standard error",
-       "a\n",
-       {"RAND"},
-       FileArgument::Written,
-       unknown_command,
-       0},
-      {"a missing file is still the one report",
-       "",
-       {"end", "x"},
-       FileArgument::Missing,
-       missing_file_report,
-       1},
+      {"end", "a\nb\n", {"end", "x"}, Written, no_space, 1},
+      {"start", "a\nb\n", {"start", "1"}, Written, no_space, 1},
+      {"search", "a\nb\n", {"search", "b"}, Written, no_space, 1},
+      {"rand", "a\n", {"rand"}, Written, no_space, 1},
+      {"long line", std::string(4000, 'x'), {"end", "x"}, Written, no_space, 1},
+      {"no rows found", "a\n", {"search", "z"}, Written, no_space, 1},
+      {"not all arguments entered", "", {}, None, no_space, 1},
+      {"start 0 writes nothing", "a\n", {"start", "0"}, Written, "", 0},
+      {"unknown command goes to standard error", "a\n", {"RAND"}, Written, unknown_command, 0},
+      {"a missing file is still the one report", "", {"end", "x"}, Missing, missing_file_report, 1},
   };
   RunOptions options;
   options.output = OutputRoute::File;
@@ -771,15 +520,15 @@ TEST_F(ToolProcessPosixTest, ClosedStandardStreamsAreNoFailure) {
     std::vector<std::string> words;
     int status;
   } cases[] = {
-      {"no argument", FileArgument::None, {}, 0},
-      {"end", FileArgument::Written, {"end", "x"}, 0},
-      {"start", FileArgument::Written, {"start", "2"}, 0},
-      {"search", FileArgument::Written, {"search", "s"}, 0},
-      {"no rows found", FileArgument::Written, {"search", "z"}, 0},
-      {"rand", FileArgument::Written, {"rand"}, 0},
-      {"unknown command", FileArgument::Written, {"RAND"}, 0},
-      {"missing file", FileArgument::Missing, {"end", "x"}, 1},
-      {"bad count", FileArgument::Written, {"start", "-1"}, 1},
+      {"no argument", None, {}, 0},
+      {"end", Written, {"end", "x"}, 0},
+      {"start", Written, {"start", "2"}, 0},
+      {"search", Written, {"search", "s"}, 0},
+      {"no rows found", Written, {"search", "z"}, 0},
+      {"rand", Written, {"rand"}, 0},
+      {"unknown command", Written, {"RAND"}, 0},
+      {"missing file", Missing, {"end", "x"}, 1},
+      {"bad count", Written, {"start", "-1"}, 1},
   };
   RunOptions both_closed;
   both_closed.output = OutputRoute::Closed;
@@ -789,7 +538,7 @@ TEST_F(ToolProcessPosixTest, ClosedStandardStreamsAreNoFailure) {
     const RunResult result = run_tool(arguments_for(c.file, content, c.words), both_closed);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.exit_status, c.status);
-    if (c.file == FileArgument::Written) {
+    if (c.file == Written) {
       // The file must not have taken standard output's number and received the lines.
       EXPECT_EQ(read_file(dir.file("input.txt")), content);
     }
@@ -797,24 +546,20 @@ TEST_F(ToolProcessPosixTest, ClosedStandardStreamsAreNoFailure) {
 
   RunOptions output_closed;
   output_closed.output = OutputRoute::Closed;
-  const RunResult end =
-      run_tool(arguments_for(FileArgument::Written, content, {"end", "x"}), output_closed);
+  const RunResult end = run_tool(arguments_for(Written, content, {"end", "x"}), output_closed);
   EXPECT_EQ(end.error, "");
   EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(read_file(dir.file("input.txt")), content);
-  const RunResult missing =
-      run_tool(arguments_for(FileArgument::Missing, "", {"end", "x"}), output_closed);
+  const RunResult missing = run_tool(arguments_for(Missing, "", {"end", "x"}), output_closed);
   EXPECT_EQ(missing.error, missing_file_report);
   EXPECT_EQ(missing.exit_status, 1);
 
   RunOptions error_closed;
   error_closed.error_closed = true;
-  const RunResult start =
-      run_tool(arguments_for(FileArgument::Written, content, {"start", "5"}), error_closed);
+  const RunResult start = run_tool(arguments_for(Written, content, {"start", "5"}), error_closed);
   EXPECT_EQ(start.output, "first\nsecond\n");
   EXPECT_EQ(start.exit_status, 0);
-  const RunResult empty =
-      run_tool(arguments_for(FileArgument::Written, "", {"end", "x"}), error_closed);
+  const RunResult empty = run_tool(arguments_for(Written, "", {"end", "x"}), error_closed);
   EXPECT_EQ(empty.output, "");
   EXPECT_EQ(empty.exit_status, 1);
 }
@@ -826,18 +571,26 @@ TEST_F(ToolProcessPosixTest, PipeWithoutReaderEndsTheRunQuietly) {
     std::string content;
     std::vector<std::string> words;
   } cases[] = {
-      {"end", FileArgument::Written, "a\nb\n", {"end", "x"}},
-      {"long line", FileArgument::Written, std::string(5000, 'y') + "\n", {"start", "1"}},
-      {"not all arguments entered", FileArgument::None, "", {}},
+      {"end", Written, "a\nb\n", {"end", "x"}},
+      {"long line", Written, std::string(5000, 'y') + "\n", {"start", "1"}},
+      {"not all arguments entered", None, "", {}},
   };
   RunOptions options;
   options.output = OutputRoute::PipeWithoutReader;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(arguments_for(c.file, c.content, c.words), options);
-    EXPECT_TRUE(result.killed_by_signal);
-    EXPECT_EQ(result.signal_number, SIGPIPE);
-    EXPECT_EQ(result.error, "");
+  // A child inherits an ignored SIGPIPE; the tool must end quietly all the same.
+  for (const bool parent_ignores_sigpipe : {false, true}) {
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = parent_ignores_sigpipe ? SIG_IGN : SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
+      const RunResult result = run_tool(arguments_for(c.file, c.content, c.words), options);
+      EXPECT_TRUE(result.killed_by_signal);
+      EXPECT_EQ(result.signal_number, SIGPIPE);
+      EXPECT_EQ(result.error, "");
+    }
+    ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
   }
 }
 
