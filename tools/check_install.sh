@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks what lands there: the tool runs, and
+# the manual page is found by name and renders without a warning.
+# Usage: tools/check_install.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build}
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tovik-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+
+fail() {
+  echo "check_install: $*" >&2
+  exit 1
+}
+
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+tool="$prefix/bin/tovik"
+page="$prefix/share/man/man1/tovik.1"
+[[ -x $tool ]] || fail "$tool was not installed"
+[[ -f $page ]] || fail "$page was not installed"
+cmp -s "$page" docs/tovik.1 || fail "$page differs from docs/tovik.1"
+
+expected='Log of the sloop Marten, kept by the second mate.'
+got=$("$tool" examples/sample.txt start 1)
+[[ $got == "$expected" ]] || fail "the installed tool printed '$got', not '$expected'"
+
+warnings=$(MANWIDTH=80 man --warnings -M "$prefix/share/man" tovik 2>&1 >/dev/null) ||
+  fail "man cannot show the installed page: $warnings"
+[[ -z $warnings ]] || fail "man warns about the installed page: $warnings"
+warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff cannot read the page: $warnings"
+[[ -z $warnings ]] || fail "groff warns about the page: $warnings"
+
+echo "check_install: bin/tovik and share/man/man1/tovik.1 installed; the page renders cleanly"
