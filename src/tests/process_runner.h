@@ -26,17 +26,18 @@ struct RunOptions {
 };
 
 struct RunResult {
-  std::string output;    // every byte written to standard output (or to the shared pipe)
-  std::string error;     // every byte written to standard error
-  int exit_status = -1;  // the status the child exited with; -1 when it did not exit
-  bool killed_by_signal = false;
-  int signal_number = 0;   // the signal that ended the child, when killed_by_signal
-  bool timed_out = false;  // the child overran the time limit and was killed
+  std::string output;             // every byte written to standard output (or to the shared pipe)
+  std::string error;              // every byte written to standard error
+  int exit_status = -1;           // the status the child exited with; -1 when it did not exit
+  bool killed_by_signal = false;  // never, on a system without signals
+  int signal_number = 0;          // the signal that ended the child, when killed_by_signal
+  bool timed_out = false;         // the child overran the time limit and was killed
 };
 
-/// Runs `program` with `arguments` (argument 0 excluded; each one passed as the bytes given, or on
-/// a system with UTF-16 command lines converted from UTF-8, a lone surrogate allowed) and returns
-/// what it wrote and how it ended. A program without a directory part is looked up on the search
+/// Runs `program` with `arguments` (argument 0 excluded) and returns what it wrote and how it
+/// ended. Each argument reaches the child as the bytes given; where command lines are UTF-16, it
+/// is read as UTF-8 in which a lone surrogate may also be written (U+D800 as ED A0 80), and
+/// quoted by that system's rules. A program without a directory part is looked up on the search
 /// path. Standard input is empty. Records a test failure when the program cannot be started or
 /// overruns the time limit.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
