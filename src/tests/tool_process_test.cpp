@@ -9,9 +9,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
-
-#include <csignal>
 #endif
 
 #include "reader/tests/line_model.h"
