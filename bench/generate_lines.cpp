@@ -35,11 +35,13 @@ class Random {
 
 // Mostly lower-case ASCII words, with a few two-, three- and four-byte characters; 32 of them,
 // so that five random bits pick one.
+// clang-format off
 constexpr std::string_view pieces[32] = {
     "a", "e", "i", "o", "u", "n", "r", "s", "t", "l", "d", "m", "k", "p", "g", "h",
     "0", "7", " ", " ", " ", " ", ",", ".", "-", "y", "\xc3\xa9", "\xc3\xbc", "\xc3\xb1",
     "\xe2\x82\xac", "\xe2\x80\x94", "\xf0\x9f\x98\x80",
 };
+// clang-format on
 
 // Returns a content length: mostly short lines, some longer than a 200-byte chunk, a few long.
 std::uint64_t mixed_length(Random& random) {
@@ -53,7 +55,9 @@ std::uint64_t mixed_length(Random& random) {
   return 300 + random.below(1701);
 }
 
-std::uint64_t short_length(Random& random) { return 1 + random.below(16); }
+std::uint64_t short_length(Random& random) {
+  return 1 + random.below(16);
+}
 
 // Returns `size` bytes of text made of random pieces, to cut lines from.
 std::string text_pool(Random& random, std::size_t size) {
@@ -67,12 +71,13 @@ std::string text_pool(Random& random, std::size_t size) {
   return pool;
 }
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 // Appends text until `line` is `length` bytes long: a run of the pool from a random character on,
 // cut before any character that would not fit, and made up with "x".
-void append_text(std::string& line, Random& random, const std::string& pool,
-                 std::uint64_t length) {
+void append_text(std::string& line, Random& random, const std::string& pool, std::uint64_t length) {
   const std::size_t wanted = static_cast<std::size_t>(length) - line.size();
   std::size_t from = static_cast<std::size_t>(random.below(pool.size() - wanted - 4));
   while (is_continuation(pool[from])) {
@@ -125,7 +130,8 @@ int main(int argc, char** argv) {
       line = "TOVIK-MIDDLE ";
       middle_planted = true;
     }
-    std::uint64_t length = line.size() + (short_lines ? short_length(random) : mixed_length(random));
+    std::uint64_t length =
+        line.size() + (short_lines ? short_length(random) : mixed_length(random));
     const std::uint64_t left = size - written;
     // The last line takes up exactly what is left, so that the file has the size asked for.
     if (length + 2 * separator.size() + 1 > left) {

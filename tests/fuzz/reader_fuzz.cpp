@@ -1,0 +1,243 @@
+// Fuzz target: the line reader over any file content, chunk length and read size, stepping
+// forwards, backwards, from random offsets and in any mix, compared with the line model.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/tests/line_model.h"
+#include "reader/tests/memory_file.h"
+#include "reader/tovik_reader.h"
+#include "reader/uniform_random.h"
+#include "reader/utf8.h"
+
+namespace tovik::testing {
+namespace {
+
+[[noreturn]] void report_mismatch(const std::string& what) {
+  std::fprintf(stderr, "reader mismatch: %s\n", what.c_str());
+  std::abort();
+}
+
+void require(bool holds, const std::string& what) {
+  if (!holds) {
+    report_mismatch(what);
+  }
+}
+
+std::string offsets(std::uint64_t begin, std::uint64_t end) {
+  return std::to_string(begin) + ".." + std::to_string(end);
+}
+
+class ReaderCheck {
+ public:
+  ReaderCheck(std::string content, std::size_t chunk_len, std::optional<std::size_t> max_per_read)
+      : content_(std::move(content)),
+        lines_(model_lines(content_)),
+        chunk_len_(chunk_len),
+        max_per_read_(max_per_read) {}
+
+  /// Returns a reader over the content, standing before its first line.
+  TovikReader open() const {
+    auto [file, log] = memory_file(content_);
+    log->max_per_read = max_per_read_;
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), chunk_len_);
+    require(reader.has_value(), "a non-empty file did not open");
+    require(reader->file_len == content_.size(), "file_len is not the content's length");
+    return std::move(*reader);
+  }
+
+  /// Checks the reader's invariants after an operation.
+  void check_invariants(const TovikReader& reader, const char* after) const {
+    require(reader.line_begin <= reader.line_end && reader.line_end <= reader.file_len,
+            std::string("offsets ") + offsets(reader.line_begin, reader.line_end) + " after " +
+                after + " break line_begin <= line_end <= file_len " +
+                std::to_string(reader.file_len));
+    require(reader.file_len == content_.size() && reader.chunk_len == chunk_len_,
+            std::string("file_len or chunk_len changed after ") + after);
+  }
+
+  /// Checks a step's result and the reader's fields against model line `index`: its text, or the
+  /// UTF-8 failure its bytes call for. A failed line leaves its offsets in the fields, so a walk
+  /// goes on from it.
+  void check_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
+                  std::size_t index, const char* step) const {
+    const ModelLine& line = lines_[index];
+    const std::string where = std::string(step) + " to model line " + std::to_string(index) +
+                              " at " + offsets(line.begin, line.end);
+    check_invariants(reader, step);
+    require(reader.line_begin == line.begin && reader.line_end == line.end,
+            where + ": the reader stands at " + offsets(reader.line_begin, reader.line_end));
+    const auto valid = check_utf8(line.text);
+    if (valid) {
+      require(result.has_value() && result->has_value() && **result == line.text,
+              where + ": wrong text or no line");
+      return;
+    }
+    const std::string message =
+        "The line starting at byte: " + std::to_string(line.begin) +
+        " and ending at byte: " + std::to_string(line.end) +
+        " is not valid UTF-8. Conversion error: " + valid.error().describe();
+    require(!result.has_value() && result.error().kind() == ErrorKind::Other &&
+                result.error().message() == message,
+            where + ": expected the error «" + message + "»");
+  }
+
+  void check_no_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
+                     std::uint64_t begin, std::uint64_t end, const char* step) const {
+    require(result.has_value() && !result->has_value(),
+            std::string(step) + " at the edge gave a line or an error");
+    require(reader.line_begin == begin && reader.line_end == end,
+            std::string(step) + " at the edge moved the reader");
+  }
+
+  void forward_walk() const {
+    TovikReader reader = open();
+    for (std::size_t index = 0; index < lines_.size(); ++index) {
+      const auto result = reader.read_line(LineStep::Forward);
+      check_line(reader, result, index, "Forward");
+    }
+    const auto after_last = reader.read_line(LineStep::Forward);
+    check_no_line(reader, after_last, lines_.back().begin, lines_.back().end, "Forward");
+  }
+
+  void backward_walk() const {
+    TovikReader reader = open();
+    reader.move_to_end();
+    const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
+    for (std::size_t index = last + 1; index-- > 0;) {
+      const auto result = reader.read_line(LineStep::Backward);
+      check_line(reader, result, index, "Backward");
+    }
+    const auto before_first = reader.read_line(LineStep::Backward);
+    check_no_line(reader, before_first, 0, lines_.front().end, "Backward");
+  }
+
+  /// The scans alone from an offset: the line that holds it, its separator included.
+  void random_offset(std::uint64_t offset) const {
+    TovikReader reader = open();
+    reader.line_begin = offset;
+    const auto start = reader.find_start_line(LineStep::Random);
+    require(start.has_value(), "find_start_line(Random) failed");
+    reader.line_begin = *start;
+    const auto end = reader.find_end_line();
+    require(end.has_value(), "find_end_line failed");
+    const std::size_t index = model_line_at(content_, offset);
+    const ModelLine& line = lines_[index];
+    require(*start == line.begin && *end == line.end,
+            "offset " + std::to_string(offset) + " gave the line " + offsets(*start, *end) +
+                ", not model line " + std::to_string(index) + " at " +
+                offsets(line.begin, line.end));
+  }
+
+  /// A mix of steps and moves, each checked against the model's idea of where the reader is.
+  void step_mix(const std::vector<std::uint8_t>& moves, std::uint64_t seed) const {
+    enum class At { BeforeFirst, AfterLast, Line };
+    TovikReader reader = open();
+    seed_thread_generator(seed);
+    At at = At::BeforeFirst;
+    std::size_t index = 0;
+    const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
+    for (const std::uint8_t move : moves) {
+      const std::uint64_t begin = reader.line_begin;
+      const std::uint64_t end = reader.line_end;
+      switch (move % 5) {
+        case 0: {
+          const auto result = reader.read_line(LineStep::Forward);
+          const bool edge = at == At::AfterLast || (at == At::Line && index + 1 == lines_.size());
+          if (edge) {
+            check_no_line(reader, result, begin, end, "Forward in a mix");
+          } else {
+            index = at == At::BeforeFirst ? 0 : index + 1;
+            at = At::Line;
+            check_line(reader, result, index, "Forward in a mix");
+          }
+          break;
+        }
+        case 1: {
+          const auto result = reader.read_line(LineStep::Backward);
+          const bool edge = at == At::BeforeFirst || (at == At::Line && index == 0);
+          if (edge) {
+            check_no_line(reader, result, begin, end, "Backward in a mix");
+          } else {
+            index = at == At::AfterLast ? last : index - 1;
+            at = At::Line;
+            check_line(reader, result, index, "Backward in a mix");
+          }
+          break;
+        }
+        case 2: {
+          const auto result = reader.read_line(LineStep::Random);
+          check_invariants(reader, "Random in a mix");
+          std::size_t found = 0;
+          while (found < lines_.size() && lines_[found].begin != reader.line_begin) {
+            ++found;
+          }
+          require(found <= last, "Random stopped at " + std::to_string(reader.line_begin) +
+                                     ", which starts no line it may choose");
+          index = found;
+          at = At::Line;
+          check_line(reader, result, index, "Random in a mix");
+          break;
+        }
+        case 3:
+          reader.move_to_start();
+          at = At::BeforeFirst;
+          check_invariants(reader, "move_to_start");
+          break;
+        case 4:
+          reader.move_to_end();
+          at = At::AfterLast;
+          check_invariants(reader, "move_to_end");
+          break;
+      }
+    }
+  }
+
+ private:
+  std::string content_;
+  std::vector<ModelLine> lines_;
+  std::size_t chunk_len_;
+  std::optional<std::size_t> max_per_read_;
+};
+
+}  // namespace
+}  // namespace tovik::testing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tovik::testing;
+  FuzzedDataProvider in(data, size);
+  const auto chunk_len = in.ConsumeIntegralInRange<std::size_t>(1, 300);
+  const auto per_read = in.ConsumeIntegralInRange<std::size_t>(0, 64);
+  std::vector<std::uint64_t> probes(in.ConsumeIntegralInRange<std::size_t>(0, 8));
+  for (std::uint64_t& probe : probes) {
+    probe = in.ConsumeIntegral<std::uint64_t>();
+  }
+  const auto seed = in.ConsumeIntegral<std::uint64_t>();
+  const std::vector<std::uint8_t> moves =
+      in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 32));
+  std::string content = in.ConsumeRemainingBytesAsString();
+
+  if (content.empty()) {
+    auto [file, log] = memory_file("");
+    const auto reader = tovik::TovikReader::from_file_with_chunk_len(std::move(file), chunk_len);
+    require(!reader.has_value() && reader.error().kind() == tovik::ErrorKind::UnexpectedEof &&
+                reader.error().message() == "Empty file" && log->closed,
+            "an empty file did not fail with a closed \"Empty file\"");
+    return 0;
+  }
+  const std::uint64_t file_len = content.size();
+  const ReaderCheck check(std::move(content), chunk_len,
+                          per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read));
+  check.forward_walk();
+  check.backward_walk();
+  for (const std::uint64_t probe : probes) {
+    check.random_offset(probe % file_len);
+  }
+  check.step_mix(moves, seed);
+  return 0;
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for SECONDS, from the seed inputs in seeds/ and a
+# fresh corpus in a temporary directory. Fails when a target crashes or finds a mismatch; the
+# input that did it is kept and its path printed.
+#
+# Usage: tests/fuzz/run.sh SECONDS
+# Needs clang with libFuzzer and a C++23 standard library it can compile (clang 19 on Debian 12:
+# packages clang-19 and libclang-rt-19-dev); CXX chooses another compiler.
+set -euo pipefail
+
+if [[ $# -ne 1 || ! $1 =~ ^[0-9]+$ ]]; then
+  echo "usage: tests/fuzz/run.sh SECONDS" >&2
+  exit 2
+fi
+seconds=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$root/build-fuzz
+compiler=${CXX:-$(command -v clang++-19 || command -v clang++)}
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake --build "$build"
+
+work=$(mktemp -d /tmp/tovik-fuzz.XXXXXX)
+failed=()
+for target in reader_fuzz utf8_fuzz quote_fuzz; do
+  corpus=$work/$target-corpus
+  mkdir -p "$corpus"
+  seeds=()
+  [[ -d $here/seeds/$target ]] && seeds=("$here/seeds/$target")
+  echo "== $target for $seconds s"
+  if ! "$build/$target" -max_total_time="$seconds" -timeout=20 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" "${seeds[@]}" \
+    >"$work/$target.log" 2>&1; then
+    failed+=("$target")
+    tail -n 40 "$work/$target.log"
+  else
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' \
+      "$work/$target.log" || true
+  fi
+done
+
+if ((${#failed[@]})); then
+  echo "tests/fuzz/run.sh: failed: ${failed[*]}; logs and crashing inputs in $work" >&2
+  exit 1
+fi
+rm -rf "$work"
+echo "tests/fuzz/run.sh: every target ran $seconds s without a crash or mismatch"
