@@ -1,0 +1,99 @@
+// Tests of the Windows file: what opening refuses and shares, and what one positioned read
+// delivers.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file.h"
+
+namespace tovik {
+namespace {
+
+class WindowsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tovik-file-test-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::wstring write_file(const std::wstring& name, const std::string& content) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.wstring();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(WindowsFileTest, OpeningFailsWithTheSystemsCodeAndItsKind) {
+  const std::wstring locked = write_file(L"locked", "x");
+  // Held open by someone who shares nothing: our open meets a sharing violation.
+  const HANDLE holder =
+      ::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const std::tuple<std::wstring, std::int32_t, ErrorKind> cases[] = {
+      {(dir_ / L"missing").wstring(), 2, ErrorKind::NotFound},
+      {(dir_ / L"missing" / L"below").wstring(), 3, ErrorKind::NotFound},
+      {dir_.wstring(), 5, ErrorKind::PermissionDenied},
+      {locked, 32, ErrorKind::Other},
+  };
+  for (const auto& [path, code, kind] : cases) {
+    const auto opened = open_for_reading(path);
+    ASSERT_FALSE(opened.has_value()) << code;
+    EXPECT_EQ(opened.error(), IoError::from_os_code(code));
+    EXPECT_EQ(opened.error().kind(), kind) << code;
+  }
+  ::CloseHandle(holder);
+}
+
+TEST_F(WindowsFileTest, OthersMayReadWriteAndDeleteTheFileWhileItIsOpen) {
+  const std::wstring path = write_file(L"shared", "abc");
+  auto opened = open_for_reading(path);
+  ASSERT_TRUE(opened.has_value());
+  const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(writer, "xyz!", 4, &written, nullptr));
+  ::CloseHandle(writer);
+  // The file still reads, with what the other writer left in it.
+  std::string buffer(4, '\0');
+  EXPECT_EQ((*opened)->read_at(0, buffer), 4u);
+  EXPECT_EQ(buffer, "xyz!");
+  EXPECT_TRUE(::DeleteFileW(path.c_str()));
+}
+
+TEST_F(WindowsFileTest, APathBeyondTheCodePageOpens) {
+  auto opened = open_for_reading(write_file(L"caf\u00e9 \u0436\U0001F600.txt", "text"));
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ((*opened)->seek_to_end(), 4u);
+}
+
+TEST_F(WindowsFileTest, PositionedReadsDeliverWhatIsThereAndZeroAtTheEnd) {
+  auto opened = open_for_reading(write_file(L"data", "hello world"));
+  ASSERT_TRUE(opened.has_value());
+  RandomAccessFile& file = **opened;
+  EXPECT_EQ(file.seek_to_end(), 11u);
+
+  std::string buffer(5, '\0');
+  EXPECT_EQ(file.read_at(6, buffer), 5u);
+  EXPECT_EQ(buffer, "world");
+  // The position left at the end by the length does not matter to positioned reads.
+  EXPECT_EQ(file.read_at(0, buffer), 5u);
+  EXPECT_EQ(buffer, "hello");
+  EXPECT_EQ(file.read_at(9, buffer), 2u);
+  EXPECT_EQ(buffer.substr(0, 2), "ld");
+  // At and past the end, above 4 GiB too, a read delivers nothing and is no failure.
+  EXPECT_EQ(file.read_at(11, buffer), 0u);
+  EXPECT_EQ(file.read_at(1000, buffer), 0u);
+  EXPECT_EQ(file.read_at(0x100000000, buffer), 0u);
+}
+
+}  // namespace
+}  // namespace tovik
