@@ -18,6 +18,10 @@
 #include "src/tests/process_runner.h"
 #include "src/tests/temporary_directory.h"
 
+#ifdef _WIN32
+#include "src/tests/system_message_windows.h"
+#endif
+
 namespace tovik::testing {
 namespace {
 
@@ -27,9 +31,9 @@ const std::string no_rows_found = "no rows found\n";
 const std::string empty_file_report =
     "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n";
 #ifdef _WIN32
+// The system's own text, which differs between Windows and Wine.
 const std::string missing_file_report =
-    "Error: Os { code: 2, kind: NotFound, message: \"The system cannot find the file specified.\" "
-    "}\n";
+    "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n";
 #else
 const std::string missing_file_report =
     "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
@@ -363,6 +367,9 @@ TEST_F(ToolProcessTest, RandPicksEachLineByItsLengthInBytes) {
   EXPECT_LE(short_count, mean + spread);
 }
 
+#ifndef _WIN32
+
+// tac and head are POSIX tools.
 class ToolProcessSystemToolsTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ToolProcessSystemToolsTest, EndIsTacAndStartIsHead) {
@@ -404,8 +411,6 @@ INSTANTIATE_TEST_SUITE_P(TextFiles, ToolProcessSystemToolsTest,
                                            "/usr/share/common-licenses/Apache-2.0",
                                            "/usr/share/common-licenses/Artistic",
                                            "/usr/share/common-licenses/LGPL-2.1"));
-
-#ifndef _WIN32
 
 // Cases only a POSIX system can set up: byte-string arguments, directories opened for reading,
 // FIFOs, /dev/full, closed standard streams, signals.
