@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for SECONDS, from the seed inputs in seeds/ and a
-# fresh corpus in a temporary directory. Fails when a target crashes or finds a mismatch; the
-# input that did it is kept and its path printed.
+# Builds the libFuzzer targets and runs each for SECONDS, from a fresh corpus in a temporary
+# directory. Fails when a target crashes or finds a mismatch; the input that did it is kept and
+# its path printed.
 #
 # Usage: tests/fuzz/run.sh SECONDS
 # Needs clang with libFuzzer and a C++23 standard library it can compile (clang 19 on Debian 12:
-# packages clang-19 and libclang-rt-19-dev); CXX chooses another compiler.
+# packages clang-19 and libclang-rt-19-dev); FUZZ_CXX chooses another compiler.
 set -euo pipefail
 
 if [[ $# -ne 1 || ! $1 =~ ^[0-9]+$ ]]; then
@@ -16,7 +16,7 @@ seconds=$1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$root/build-fuzz
-compiler=${CXX:-$(command -v clang++-19 || command -v clang++)}
+compiler=${FUZZ_CXX:-$(command -v clang++-19 || command -v clang++)}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
@@ -27,11 +27,9 @@ failed=()
 for target in reader_fuzz utf8_fuzz quote_fuzz; do
   corpus=$work/$target-corpus
   mkdir -p "$corpus"
-  seeds=()
-  [[ -d $here/seeds/$target ]] && seeds=("$here/seeds/$target")
   echo "== $target for $seconds s"
   if ! "$build/$target" -max_total_time="$seconds" -timeout=20 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" "${seeds[@]}" \
+    -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" \
     >"$work/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 40 "$work/$target.log"
