@@ -17,11 +17,11 @@
 namespace tovik::testing {
 namespace {
 
-const std::vector<std::string> as_nobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                            TOVIK_TOOL_PATH};
-
-RunResult run_tool_as_nobody(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = as_nobody;
+// Runs `tool` as nobody with `arguments`.
+RunResult run_as_nobody(const std::filesystem::path& tool,
+                        const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                      tool.native()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return run_program("setpriv", command);
 }
@@ -36,13 +36,16 @@ TEST(PermissionTest, UnreadableFileIsReportedAsPermissionDenied) {
   if (run_program("sh", {"-c", "command -v setpriv"}).exit_status != 0) {
     GTEST_SKIP() << "setpriv is not installed";
   }
-  // The tool must be reachable by nobody at all, or the case shows nothing.
-  const RunResult probe = run_tool_as_nobody({});
+  // The build directory may be closed to nobody: the tool runs from a copy beside the files.
+  TemporaryDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::filesystem::path tool = dir.file("tovik");
+  std::filesystem::copy_file(TOVIK_TOOL_PATH, tool);
+  ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+  const RunResult probe = run_as_nobody(tool, {});
   if (probe.exit_status != 0 || probe.output != "not all arguments entered\n") {
     GTEST_SKIP() << "the tool cannot run as nobody here (setpriv said: " << probe.error << ")";
   }
-  TemporaryDirectory dir;
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::filesystem::path secret = dir.write("secret.txt", "not for nobody\n");
   const std::filesystem::path open = dir.write("open.txt", "for everyone\n");
   ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
@@ -56,13 +59,13 @@ TEST(PermissionTest, UnreadableFileIsReportedAsPermissionDenied) {
     SCOPED_TRACE(words.empty() ? "no command" : words[0]);
     std::vector<std::string> arguments = {path_argument(secret)};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    const RunResult result = run_tool_as_nobody(arguments);
+    const RunResult result = run_as_nobody(tool, arguments);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.error, denied);
     EXPECT_EQ(result.exit_status, 1);
   }
   // The same user reads a file that lets it.
-  const RunResult readable = run_tool_as_nobody({path_argument(open), "end", "x"});
+  const RunResult readable = run_as_nobody(tool, {path_argument(open), "end", "x"});
   EXPECT_EQ(readable.output, "for everyone\n");
   EXPECT_EQ(readable.error, "");
   EXPECT_EQ(readable.exit_status, 0);
