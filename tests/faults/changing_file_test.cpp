@@ -62,6 +62,12 @@ RunResult run_tool_changing_file(const std::string& change, const std::vector<st
 
 class ChangingFileTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/proc/self/io")) {
+      GTEST_SKIP() << "this system does not count a process's reads in /proc/PID/io";
+    }
+  }
+
   TemporaryDirectory dir;
 };
 
