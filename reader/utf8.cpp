@@ -2,6 +2,7 @@
 // sequences: each lead byte fixes the sequence length and the range its second byte must lie in.
 #include "reader/utf8.h"
 
+#include <array>
 #include <cstring>
 
 namespace tovik {
@@ -51,6 +52,124 @@ std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t
   return from;
 }
 
+// The same table as a state machine over byte classes, with no branch per byte but the loop's:
+// it only answers whether the text is well-formed, and finding where it is not is left to the
+// rule-by-rule walk below, which runs only on text that fails.
+enum ByteClass : std::uint8_t {
+  ascii,
+  cont_80_8f,
+  cont_90_9f,
+  cont_a0_bf,
+  never,  // C0, C1, F5..FF
+  lead_2,
+  lead_e0,
+  lead_3,  // E1..EC, EE, EF
+  lead_ed,
+  lead_f0,
+  lead_4,  // F1..F3
+  lead_f4,
+  class_count,
+};
+
+enum State : std::uint8_t {
+  accept,
+  reject,
+  need_1,
+  need_2,
+  need_3,
+  after_e0,
+  after_ed,
+  after_f0,
+  after_f4,
+  state_count,
+};
+
+constexpr ByteClass byte_class(int byte) {
+  if (byte < 0x80)
+    return ascii;
+  if (byte < 0x90)
+    return cont_80_8f;
+  if (byte < 0xA0)
+    return cont_90_9f;
+  if (byte < 0xC0)
+    return cont_a0_bf;
+  if (byte < 0xC2)
+    return never;
+  if (byte < 0xE0)
+    return lead_2;
+  if (byte == 0xE0)
+    return lead_e0;
+  if (byte == 0xED)
+    return lead_ed;
+  if (byte < 0xF0)
+    return lead_3;
+  if (byte == 0xF0)
+    return lead_f0;
+  if (byte < 0xF4)
+    return lead_4;
+  if (byte == 0xF4)
+    return lead_f4;
+  return never;
+}
+
+constexpr std::array<ByteClass, 256> byte_classes = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    classes[byte] = byte_class(byte);
+  }
+  return classes;
+}();
+
+constexpr std::array<std::array<State, class_count>, state_count> transitions = [] {
+  std::array<std::array<State, class_count>, state_count> next{};
+  for (auto& row : next) {
+    row.fill(reject);
+  }
+  next[accept][ascii] = accept;
+  next[accept][lead_2] = need_1;
+  next[accept][lead_e0] = after_e0;
+  next[accept][lead_3] = need_2;
+  next[accept][lead_ed] = after_ed;
+  next[accept][lead_f0] = after_f0;
+  next[accept][lead_4] = need_3;
+  next[accept][lead_f4] = after_f4;
+  for (const ByteClass cont : {cont_80_8f, cont_90_9f, cont_a0_bf}) {
+    next[need_1][cont] = accept;
+    next[need_2][cont] = need_1;
+    next[need_3][cont] = need_2;
+  }
+  next[after_e0][cont_a0_bf] = need_1;
+  next[after_ed][cont_80_8f] = need_1;
+  next[after_ed][cont_90_9f] = need_1;
+  next[after_f0][cont_90_9f] = need_2;
+  next[after_f0][cont_a0_bf] = need_2;
+  next[after_f4][cont_80_8f] = need_2;
+  return next;
+}();
+
+// Each byte's row packs, for every state, the next state's number times six at the state's own
+// six bits; a state is kept as its number times six. The step is then one shift of a row that
+// does not depend on the state, so the loop's chain is a shift and a mask per byte.
+constexpr std::array<std::uint64_t, 256> packed_rows = [] {
+  std::array<std::uint64_t, 256> rows{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int state = 0; state < state_count; ++state) {
+      const std::uint64_t next = transitions[state][byte_classes[byte]];
+      rows[byte] |= (next * 6) << (state * 6);
+    }
+  }
+  return rows;
+}();
+
+bool is_well_formed(const unsigned char* bytes, std::size_t size) {
+  std::uint64_t state = accept * 6;
+  std::size_t i = skip_ascii(bytes, 0, size);
+  for (; i < size; ++i) {
+    state = (packed_rows[bytes[i]] >> state) & 63;
+  }
+  return state == accept * 6;
+}
+
 }  // namespace
 
 std::string Utf8Error::describe() const {
@@ -64,6 +183,9 @@ std::string Utf8Error::describe() const {
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  if (is_well_formed(bytes, size)) [[likely]] {
+    return {};
+  }
   std::size_t i = skip_ascii(bytes, 0, size);
   while (i < size) {
     const LeadRule rule = lead_rule(bytes[i]);
