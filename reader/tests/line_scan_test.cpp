@@ -95,11 +95,15 @@ TEST(FindStartLineTest, BackwardPassesOverThePreviousSeparator) {
     std::uint64_t begin;
     std::uint64_t start;
   } cases[] = {
-      {"ab\n", 3, 0},                       // from the end: the final line feed is passed over
-      {"ab\ncd", 5, 3},  {"\nabc", 1, 0},   // the line feed at 0 is passed over: the empty first
-                                            // line
-      {"a\nb\nc", 4, 2}, {"a\n\nc", 3, 2},  // back to an empty line
-      {"a\r\nb", 3, 0},  {"x", 1, 0},      {"ab", 0, 0},
+      {"ab\n", 3, 0},  // from the end: the final line feed is passed over
+      {"ab\ncd", 5, 3},
+      {"\nabc", 1, 0},  // the line feed at 0 is passed over: the empty first
+                        // line
+      {"a\nb\nc", 4, 2},
+      {"a\n\nc", 3, 2},  // back to an empty line
+      {"a\r\nb", 3, 0},
+      {"x", 1, 0},
+      {"ab", 0, 0},
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk_len : chunk_lens) {
