@@ -1,5 +1,6 @@
 // The UTF-8 well-formedness check, following the Unicode Standard's table of well-formed byte
-// sequences: each lead byte fixes the sequence length and the range its second byte must lie in.
+// sequences as a state machine: each lead byte fixes the sequence length and the range its second
+// byte must lie in, and each state says what the next byte may be.
 #include "reader/utf8.h"
 
 #include <array>
@@ -7,34 +8,6 @@
 
 namespace tovik {
 namespace {
-
-struct LeadRule {
-  std::uint8_t length;  // 0: the byte cannot start a sequence
-  std::uint8_t second_low;
-  std::uint8_t second_high;
-};
-
-constexpr LeadRule lead_rule(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF)
-    return {2, 0x80, 0xBF};
-  if (lead == 0xE0)
-    return {3, 0xA0, 0xBF};
-  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
-    return {3, 0x80, 0xBF};
-  if (lead == 0xED)
-    return {3, 0x80, 0x9F};
-  if (lead == 0xF0)
-    return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3)
-    return {4, 0x80, 0xBF};
-  if (lead == 0xF4)
-    return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-constexpr bool is_continuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
 
 // Lines are mostly ASCII: skip eight bytes at a time while none has its high bit set.
 std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t size) {
@@ -52,9 +25,6 @@ std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t
   return from;
 }
 
-// The same table as a state machine over byte classes, with no branch per byte but the loop's:
-// it only answers whether the text is well-formed, and finding where it is not is left to the
-// rule-by-rule walk below, which runs only on text that fails.
 enum ByteClass : std::uint8_t {
   ascii,
   cont_80_8f,
@@ -161,13 +131,37 @@ constexpr std::array<std::uint64_t, 256> packed_rows = [] {
   return rows;
 }();
 
+constexpr std::uint64_t accept_state = accept * 6;
+constexpr std::uint64_t reject_state = reject * 6;
+
+constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
+  return (packed_rows[byte] >> state) & 63;
+}
+
+// The fast answer, for the text that passes: no branch per byte but the loop's.
 bool is_well_formed(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t state = accept * 6;
-  std::size_t i = skip_ascii(bytes, 0, size);
-  for (; i < size; ++i) {
-    state = (packed_rows[bytes[i]] >> state) & 63;
+  std::uint64_t state = accept_state;
+  for (std::size_t i = skip_ascii(bytes, 0, size); i < size; ++i) {
+    state = step(state, bytes[i]);
   }
-  return state == accept * 6;
+  return state == accept_state;
+}
+
+// The first fault, for the text that fails: the bytes from the start of the current sequence up
+// to the byte that cannot follow them are its maximal subpart, at least one byte.
+Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
+  std::uint64_t state = accept_state;
+  std::size_t sequence_start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (state == accept_state) {
+      sequence_start = i;
+    }
+    state = step(state, bytes[i]);
+    if (state == reject_state) {
+      return {sequence_start, i == sequence_start ? 1 : i - sequence_start};
+    }
+  }
+  return {sequence_start, 0};
 }
 
 }  // namespace
@@ -182,33 +176,10 @@ std::string Utf8Error::describe() const {
 
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  if (is_well_formed(bytes, size)) [[likely]] {
+  if (is_well_formed(bytes, text.size())) [[likely]] {
     return {};
   }
-  std::size_t i = skip_ascii(bytes, 0, size);
-  while (i < size) {
-    const LeadRule rule = lead_rule(bytes[i]);
-    if (rule.length == 0) {
-      return std::unexpected(Utf8Error{i, 1});
-    }
-    if (i + 1 == size) {
-      return std::unexpected(Utf8Error{i, 0});
-    }
-    if (bytes[i + 1] < rule.second_low || bytes[i + 1] > rule.second_high) {
-      return std::unexpected(Utf8Error{i, 1});
-    }
-    for (std::size_t k = 2; k < rule.length; ++k) {
-      if (i + k == size) {
-        return std::unexpected(Utf8Error{i, 0});
-      }
-      if (!is_continuation(bytes[i + k])) {
-        return std::unexpected(Utf8Error{i, k});
-      }
-    }
-    i = skip_ascii(bytes, i + rule.length, size);
-  }
-  return {};
+  return std::unexpected(locate_fault(bytes, text.size()));
 }
 
 }  // namespace tovik
