@@ -186,10 +186,14 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     startup.hStdError = error.write_end.get();
   }
 
+  // Detached, the child has no console at all, so no console host is started for it. Wine starts
+  // that host with the inheritable handles of this process, the writing ends of the pipes among
+  // them; a child killed before it attached to the host leaves the host running, and the pipes
+  // would then never reach their end.
   std::wstring command_line = command_line_for(program_path(program), arguments);
   PROCESS_INFORMATION child{};
   const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &child);
   const DWORD start_error = ::GetLastError();
   // The child holds its own copies of the writing ends; the parent's would keep the pipes open.
   output.write_end.close();

@@ -66,14 +66,19 @@ TEST(ProcessRunnerWindowsTest, ArgumentsArriveUnchangedThroughThePlatformsQuotin
   EXPECT_EQ(empty.output, "x\n");
 }
 
+// Short limits kill the child while it is still starting, which is where a console host started
+// for it could outlive it and hold its pipes open.
 TEST(ProcessRunnerWindowsTest, HungChildIsKilledAndFailsTheTest) {
-  RunResult result;
-  RunOptions options;
-  options.time_limit = std::chrono::milliseconds(500);
-  EXPECT_NONFATAL_FAILURE(
-      result = run_program("cmd", {"/c", "for /l %i in (0,0,1) do rem"}, options), "was killed");
-  EXPECT_TRUE(result.timed_out);
-  EXPECT_EQ(result.exit_status, -1);
+  for (const int limit : {0, 5, 10, 20, 40, 80, 160, 500}) {
+    SCOPED_TRACE(limit);
+    RunResult result;
+    RunOptions options;
+    options.time_limit = std::chrono::milliseconds(limit);
+    EXPECT_NONFATAL_FAILURE(
+        result = run_program("cmd", {"/c", "for /l %i in (0,0,1) do rem"}, options), "was killed");
+    EXPECT_TRUE(result.timed_out);
+    EXPECT_EQ(result.exit_status, -1);
+  }
 }
 
 TEST(ProcessRunnerWindowsTest, ProgramThatCannotStartFailsTheTest) {
