@@ -6,25 +6,10 @@
 namespace tovik {
 
 std::string_view kind_name(ErrorKind kind) {
-  static constexpr std::array<std::string_view, 18> names = {
-      "NotFound",
-      "PermissionDenied",
-      "ConnectionRefused",
-      "ConnectionReset",
-      "ConnectionAborted",
-      "NotConnected",
-      "AddrInUse",
-      "AddrNotAvailable",
-      "BrokenPipe",
-      "AlreadyExists",
-      "WouldBlock",
-      "InvalidInput",
-      "InvalidData",
-      "TimedOut",
-      "WriteZero",
-      "Interrupted",
-      "Other",
-      "UnexpectedEof",
+  static constexpr std::array names = {
+#define TOVIK_KIND_NAME(name) std::string_view(#name),
+      TOVIK_ERROR_KINDS(TOVIK_KIND_NAME)
+#undef TOVIK_KIND_NAME
   };
   return names[static_cast<std::size_t>(kind)];
 }

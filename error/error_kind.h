@@ -6,25 +6,31 @@
 
 namespace tovik {
 
+// The one list of the kinds, in their fixed order: the enum and the names both come from it.
+#define TOVIK_ERROR_KINDS(KIND) \
+  KIND(NotFound)                \
+  KIND(PermissionDenied)        \
+  KIND(ConnectionRefused)       \
+  KIND(ConnectionReset)         \
+  KIND(ConnectionAborted)       \
+  KIND(NotConnected)            \
+  KIND(AddrInUse)               \
+  KIND(AddrNotAvailable)        \
+  KIND(BrokenPipe)              \
+  KIND(AlreadyExists)           \
+  KIND(WouldBlock)              \
+  KIND(InvalidInput)            \
+  KIND(InvalidData)             \
+  KIND(TimedOut)                \
+  KIND(WriteZero)               \
+  KIND(Interrupted)             \
+  KIND(Other)                   \
+  KIND(UnexpectedEof)
+
 enum class ErrorKind : std::uint8_t {
-  NotFound,
-  PermissionDenied,
-  ConnectionRefused,
-  ConnectionReset,
-  ConnectionAborted,
-  NotConnected,
-  AddrInUse,
-  AddrNotAvailable,
-  BrokenPipe,
-  AlreadyExists,
-  WouldBlock,
-  InvalidInput,
-  InvalidData,
-  TimedOut,
-  WriteZero,
-  Interrupted,
-  Other,
-  UnexpectedEof,
+#define TOVIK_KIND_ENUMERATOR(name) name,
+  TOVIK_ERROR_KINDS(TOVIK_KIND_ENUMERATOR)
+#undef TOVIK_KIND_ENUMERATOR
 };
 
 /// Returns the kind's name as the error report spells it, e.g. "NotFound".

@@ -1,8 +1,8 @@
 // IoError construction, inspection and rendering.
 #include "error/io_error.h"
 
-#include "error/os_error_text.h"
-#include "error/quote.h"
+#include "error/os_code_kinds.h"
+#include "text/quote.h"
 
 namespace tovik {
 
@@ -16,7 +16,7 @@ IoError IoError::custom(ErrorKind kind, std::string message) {
 
 ErrorKind IoError::kind() const {
   if (const auto* os = std::get_if<OsCode>(&payload_)) {
-    return os_error_kind(os->code);
+    return os_code_kind(os->code);
   }
   return std::get<Custom>(payload_).kind;
 }
@@ -31,15 +31,15 @@ std::string_view IoError::message() const {
   return custom ? std::string_view(custom->message) : std::string_view();
 }
 
-std::string IoError::render() const {
+std::string IoError::render(std::string_view os_message) const {
   std::string out;
   if (const auto* os = std::get_if<OsCode>(&payload_)) {
     out += "Os { code: ";
     out += std::to_string(os->code);
     out += ", kind: ";
-    out += kind_name(os_error_kind(os->code));
+    out += kind_name(os_code_kind(os->code));
     out += ", message: ";
-    out += quote(os_error_message(os->code));
+    out += quote(os_message);
   } else {
     const auto& custom = std::get<Custom>(payload_);
     out += "Custom { kind: ";

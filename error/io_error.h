@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "error/error_kind.h"
@@ -17,7 +19,7 @@ class IoError {
   /// An error of the system's own, with a UTF-8 message.
   static IoError custom(ErrorKind kind, std::string message);
 
-  /// Returns the kind: the stored one, or the platform table's kind for the code.
+  /// Returns the kind: the stored one, or the kind the table of this platform's codes gives.
   ErrorKind kind() const;
   /// Returns true when the error carries an operating-system code.
   bool is_os_error() const { return std::holds_alternative<OsCode>(payload_); }
@@ -27,7 +29,9 @@ class IoError {
   std::string_view message() const;
 
   /// Returns the record rendering, e.g. `Custom { kind: UnexpectedEof, error: "Empty file" }`.
-  std::string render() const;
+  /// `os_message` is the system's text for the code of an operating-system error, quoted into
+  /// its rendering; a custom error does not use it.
+  std::string render(std::string_view os_message) const;
 
   friend bool operator==(const IoError&, const IoError&) = default;
 
@@ -46,7 +50,29 @@ class IoError {
   std::variant<OsCode, Custom> payload_;
 };
 
+/// The value of an operation that can fail, or its error. It cannot be dropped: a call whose
+/// result is ignored does not compile under -Werror, so a forgotten TRY is caught.
 template <typename T>
-using IoResult = std::expected<T, IoError>;
+class [[nodiscard]] IoResult : public std::expected<T, IoError> {
+  using Base = std::expected<T, IoError>;
+
+ public:
+  using Base::Base;
+
+  // Comparisons whose first operand matches exactly, so that they win over the library's
+  // templates for the base class, which would otherwise be ambiguous with each other.
+  friend bool operator==(const IoResult& a, const IoResult& b) {
+    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+  }
+  friend bool operator==(const IoResult& a, const std::unexpected<IoError>& b) {
+    return static_cast<const Base&>(a) == b;
+  }
+  template <typename U>
+  requires(!std::is_void_v<T> && !std::is_same_v<U, IoResult> &&
+           !std::is_same_v<U, std::unexpected<IoError>>) friend bool
+  operator==(const IoResult& a, const U& value) {
+    return a.has_value() && *a == value;
+  }
+};
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,9 @@
 namespace tovik {
 
 struct CommandLine {
-  /// How many arguments there are in all, the tool's own path and the file's path included.
-  std::size_t argument_count = 0;
-  /// Argument 1, exactly as the system gave it; empty when there is none.
-  NativePath file_path;
-  /// Arguments 2 onwards (the command word, then the operands) as UTF-8 text.
+  /// Argument 1, exactly as the system gave it; nothing when the tool was given no argument.
+  std::optional<NativePath> file_path;
+  /// Arguments 2 onwards (the command word, then its operands) as UTF-8 text.
   std::vector<std::string> words;
 };
 

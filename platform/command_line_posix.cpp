@@ -1,12 +1,11 @@
 // The command line on POSIX: argv as the system passed it, the path kept as bytes.
 #include "platform/command_line.h"
-#include "reader/utf8.h"
+#include "text/utf8.h"
 
 namespace tovik {
 
 IoResult<CommandLine> read_command_line(int argc, char** argv) {
   CommandLine line;
-  line.argument_count = static_cast<std::size_t>(argc);
   if (argc > 1) {
     line.file_path = argv[1];
   }

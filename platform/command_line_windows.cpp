@@ -26,7 +26,6 @@ IoResult<CommandLine> split_command_line(const std::wstring& command_line) {
     return std::unexpected(IoError::from_os_code(static_cast<std::int32_t>(::GetLastError())));
   }
   CommandLine line;
-  line.argument_count = static_cast<std::size_t>(count);
   if (count > 1) {
     line.file_path = arguments.get()[1];
   }

@@ -1,16 +1,11 @@
-// Kinds and message texts of POSIX errno values.
+// Message texts of POSIX errno values.
 #include <locale.h>
 #include <string.h>
 
-#include "error/os_code_kinds.h"
-#include "error/os_error_text.h"
-#include "error/unicode_properties.h"
+#include "platform/os_error_text.h"
+#include "text/unicode_properties.h"
 
 namespace tovik {
-
-ErrorKind os_error_kind(std::int32_t code) {
-  return posix_code_kind(code);
-}
 
 std::string os_error_message(std::int32_t code) {
   // The C library's English text, whatever locale the user runs in.

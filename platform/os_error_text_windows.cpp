@@ -1,16 +1,11 @@
-// Kinds and message texts of Windows system error codes.
+// Message texts of Windows system error codes.
 #include <windows.h>
 
-#include "error/os_code_kinds.h"
-#include "error/os_error_text.h"
-#include "error/unicode_properties.h"
+#include "platform/os_error_text.h"
 #include "platform/utf16_windows.h"
+#include "text/unicode_properties.h"
 
 namespace tovik {
-
-ErrorKind os_error_kind(std::int32_t code) {
-  return windows_code_kind(code);
-}
 
 std::string os_error_message(std::int32_t code) {
   constexpr DWORD buffer_units = 2048;

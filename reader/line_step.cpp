@@ -4,7 +4,7 @@
 #include "error/try.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
-#include "reader/utf8.h"
+#include "text/utf8.h"
 
 namespace tovik {
 namespace {
@@ -34,7 +34,7 @@ IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
       line_begin = TRY(find_start_line(LineStep::Forward));
       break;
     case LineStep::Random:
-      line_begin = TRY(thread_uniform_below(file_len));
+      line_begin = TRY(uniform_below(file_len, *random));
       line_begin = TRY(find_start_line(LineStep::Random));
       break;
   }

@@ -6,20 +6,22 @@
 namespace tovik {
 
 TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-                         std::size_t chunk_len)
-    : file(std::move(file)), file_len(file_len), chunk_len(chunk_len) {}
+                         std::size_t chunk_len, RandomBits& random)
+    : file(std::move(file)), file_len(file_len), chunk_len(chunk_len), random(&random) {}
 
-IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file) {
-  return from_file_with_chunk_len(std::move(file), default_chunk_len);
+IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file,
+                                             RandomBits& random) {
+  return from_file_with_chunk_len(std::move(file), random, default_chunk_len);
 }
 
 IoResult<TovikReader> TovikReader::from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
+                                                            RandomBits& random,
                                                             std::size_t chunk_len) {
   const std::uint64_t length = TRY(file->seek_to_end());
   if (length == 0) {
     return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
   }
-  return TovikReader(std::move(file), length, chunk_len);
+  return TovikReader(std::move(file), length, chunk_len, random);
 }
 
 void TovikReader::move_to_start() {

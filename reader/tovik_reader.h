@@ -10,6 +10,7 @@
 
 #include "error/io_error.h"
 #include "platform/file.h"
+#include "reader/uniform_random.h"
 
 namespace tovik {
 
@@ -22,15 +23,17 @@ inline constexpr std::size_t default_chunk_len = 200;
 
 class TovikReader {
  public:
-  /// Returns a reader that owns `file` and stands before its first line. Fails with the
-  /// system's error when the length cannot be taken, and with UnexpectedEof "Empty file" for a
-  /// file of no bytes; the file is closed on failure.
-  static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file);
+  /// Returns a reader that owns `file`, draws its random steps from `random` (which must outlive
+  /// it) and stands before its first line. Fails with the system's error when the length cannot
+  /// be taken, and with UnexpectedEof "Empty file" for a file of no bytes; the file is closed on
+  /// failure.
+  static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file,
+                                         RandomBits& random);
 
   /// As from_file, with scans of `chunk_len` bytes (at least 1). The tool always uses
   /// default_chunk_len; other lengths let tests put chunk boundaries everywhere.
   static IoResult<TovikReader> from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
-                                                        std::size_t chunk_len);
+                                                        RandomBits& random, std::size_t chunk_len);
 
   /// Stands the reader before the first line: the next Forward step returns it.
   void move_to_start();
@@ -41,6 +44,10 @@ class TovikReader {
   /// of the file. Fails with the system's error, with Other when the line is not valid UTF-8,
   /// and with the random source's error.
   IoResult<std::optional<std::string>> read_line(LineStep step);
+
+  /// Returns true when the current line is the empty one that starts at the end of the file,
+  /// after a final separator: reading forwards gives it, reading backwards does not.
+  bool on_line_after_final_separator() const { return line_begin == file_len; }
 
   /// Fills `into` with the bytes at `offset` onwards; bytes past the end of the file, or that the
   /// system does not deliver, are zero. Fails with the system's error.
@@ -65,10 +72,12 @@ class TovikReader {
   /// The current line is the file's first line, already handed out. It tells an empty first line
   /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
   bool on_first_line = false;
+  /// Where Random steps draw their offsets from.
+  RandomBits* random = nullptr;
 
  private:
-  TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-              std::size_t chunk_len);
+  TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len, std::size_t chunk_len,
+              RandomBits& random);
 
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;

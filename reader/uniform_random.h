@@ -1,7 +1,9 @@
-// Uniform draws of an integer below a bound, from this thread's generator.
+// Uniform draws of an integer below a bound, and the generator the tool draws them from.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <random>
 
 #include "error/io_error.h"
 
@@ -11,18 +13,31 @@ namespace tovik {
 class RandomBits {
  public:
   virtual ~RandomBits() = default;
-  virtual std::uint64_t next() = 0;
+  /// Returns the next value. Fails when the source cannot give one, e.g. cannot be seeded.
+  virtual IoResult<std::uint64_t> next() = 0;
 };
 
 /// Returns a value drawn exactly uniformly from 0 to n - 1 (n at least 1): a value of `bits` that
 /// would make some results likelier than others is rejected and drawn again, never reduced.
-std::uint64_t uniform_below(std::uint64_t n, RandomBits& bits);
+/// Fails with the error of `bits`.
+IoResult<std::uint64_t> uniform_below(std::uint64_t n, RandomBits& bits);
 
-/// As uniform_below, with this thread's generator, which is seeded from the operating system's
-/// random source at its first use. Fails with the random source's error.
-IoResult<std::uint64_t> thread_uniform_below(std::uint64_t n);
+/// A 64-bit Mersenne Twister seeded at its first draw, so that a run that draws nothing never
+/// asks for a seed.
+class SeededGenerator final : public RandomBits {
+ public:
+  /// Where the seed comes from: the operating system's random source in the tool, a fixed value
+  /// in tests.
+  using SeedSource = IoResult<std::uint64_t> (*)();
 
-/// Seeds this thread's generator with `seed`, so that a test's draws repeat.
-void seed_thread_generator(std::uint64_t seed);
+  explicit SeededGenerator(SeedSource seed) : seed_(seed) {}
+
+  /// Returns the generator's next value. Fails with the seed source's error while it has none.
+  IoResult<std::uint64_t> next() override;
+
+ private:
+  SeedSource seed_;
+  std::optional<std::mt19937_64> engine_;
+};
 
 }  // namespace tovik

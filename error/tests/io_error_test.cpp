@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "error/os_error_text.h"
-#include "error/quote.h"
-
 namespace tovik {
 namespace {
 
@@ -50,23 +47,36 @@ TEST(IoErrorTest, CustomErrorRendersKindAndQuotedMessage) {
   };
   for (const Case& c : cases) {
     const IoError error = IoError::custom(c.kind, c.message);
-    EXPECT_EQ(error.render(), c.rendering);
+    EXPECT_EQ(error.render("not used"), c.rendering);
     EXPECT_EQ(error.kind(), c.kind);
     EXPECT_FALSE(error.is_os_error());
   }
 }
 
-// The message text of a code belongs to the platform; the record's shape does not.
-TEST(IoErrorTest, OsErrorRendersSignedCodeDerivedKindAndQuotedSystemText) {
-  for (const std::int32_t code : {2, 13, 32, -5}) {
-    const IoError error = IoError::from_os_code(code);
-    const std::string expected = "Os { code: " + std::to_string(code) +
-                                 ", kind: " + std::string(kind_name(os_error_kind(code))) +
-                                 ", message: " + quote(os_error_message(code)) + " }";
-    EXPECT_EQ(error.render(), expected);
+// The message text comes from the platform; the record quotes whatever text it is given.
+TEST(IoErrorTest, OsErrorRendersSignedCodeDerivedKindAndQuotedText) {
+  struct Case {
+    std::int32_t code;
+    const char* message;
+    const char* rendering;
+  } cases[] = {
+      {2, "No such file", R"(Os { code: 2, kind: NotFound, message: "No such file" })"},
+      {-5, "tab\there", R"(Os { code: -5, kind: Other, message: "tab\there" })"},
+#ifdef _WIN32
+      {5, "Access is denied.",
+       R"(Os { code: 5, kind: PermissionDenied, message: "Access is denied." })"},
+      {32, "in use", R"(Os { code: 32, kind: Other, message: "in use" })"},
+#else
+      {13, "Permission denied",
+       R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
+      {32, "Broken pipe", R"(Os { code: 32, kind: BrokenPipe, message: "Broken pipe" })"},
+#endif
+  };
+  for (const Case& c : cases) {
+    const IoError error = IoError::from_os_code(c.code);
+    EXPECT_EQ(error.render(c.message), c.rendering);
     EXPECT_TRUE(error.is_os_error());
-    EXPECT_EQ(error.os_code(), code);
-    EXPECT_EQ(error.kind(), os_error_kind(code));
+    EXPECT_EQ(error.os_code(), c.code);
   }
 }
 

@@ -21,16 +21,16 @@ IoResult<CommandLine> read(std::vector<std::string> arguments) {
 TEST(PosixCommandLineTest, KeepsThePathAsBytesAndTheWordsAsText) {
   const auto line = read({"tovik", "caf\xe9.txt", "search", "ü"});
   ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(line->argument_count, 4u);
   EXPECT_EQ(line->file_path, "caf\xe9.txt");
   EXPECT_EQ(line->words, (std::vector<std::string>{"search", "ü"}));
 }
 
-TEST(PosixCommandLineTest, CountsEveryArgument) {
-  EXPECT_EQ(read({"tovik"})->argument_count, 1u);
-  EXPECT_EQ(read({"tovik"})->file_path, "");
-  EXPECT_EQ(read({"tovik", "f"})->argument_count, 2u);
-  EXPECT_EQ(read({"tovik", "f", "end", "x", "y"})->words.size(), 3u);
+TEST(PosixCommandLineTest, KeepsEveryArgumentAfterThePath) {
+  EXPECT_EQ(read({"tovik"})->file_path, std::nullopt);
+  EXPECT_EQ(read({"tovik", ""})->file_path, "");
+  EXPECT_TRUE(read({"tovik", "f"})->words.empty());
+  EXPECT_EQ(read({"tovik", "f", "end", "x", "y"})->words,
+            (std::vector<std::string>{"end", "x", "y"}));
 }
 
 TEST(PosixCommandLineTest, AnArgumentAfterThePathThatIsNotUtf8IsRefusedByIndex) {

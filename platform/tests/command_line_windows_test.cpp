@@ -17,7 +17,6 @@ TEST(WindowsCommandLineTest, KeepsThePathAsUtf16AndTheWordsAsUtf8) {
   const auto line =
       split_command_line(L"tovik.exe \"C:\\notes\\caf\u00e9 list.txt\" search \u00fc\U0001F600");
   ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(line->argument_count, 4u);
   EXPECT_EQ(line->file_path, L"C:\\notes\\caf\u00e9 list.txt");
   EXPECT_EQ(line->words, (std::vector<std::string>{"search", "\xc3\xbc\xf0\x9f\x98\x80"}));
 }
@@ -44,17 +43,18 @@ TEST(WindowsCommandLineTest, SplitsByThePlatformsQuotingRules) {
   for (const auto& [command_line, words] : cases) {
     const auto line = split_command_line(command_line);
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->argument_count, words.size() + 2);
     EXPECT_EQ(line->file_path, L"f");
     EXPECT_EQ(line->words, words) << line->words.back();
   }
 }
 
-TEST(WindowsCommandLineTest, CountsEveryArgument) {
-  EXPECT_EQ(split_command_line(L"tovik")->argument_count, 1u);
-  EXPECT_EQ(split_command_line(L"tovik")->file_path, L"");
-  EXPECT_EQ(split_command_line(L"\"C:\\Program Files\\tovik.exe\" f")->argument_count, 2u);
-  EXPECT_EQ(split_command_line(L"tovik f end x y")->words.size(), 3u);
+TEST(WindowsCommandLineTest, KeepsEveryArgumentAfterThePath) {
+  EXPECT_EQ(split_command_line(L"tovik")->file_path, std::nullopt);
+  EXPECT_EQ(split_command_line(L"tovik \"\"")->file_path, L"");
+  EXPECT_EQ(split_command_line(L"\"C:\\Program Files\\tovik.exe\" f")->file_path, L"f");
+  EXPECT_TRUE(split_command_line(L"\"C:\\Program Files\\tovik.exe\" f")->words.empty());
+  EXPECT_EQ(split_command_line(L"tovik f end x y")->words,
+            (std::vector<std::string>{"end", "x", "y"}));
 }
 
 TEST(WindowsCommandLineTest, AnArgumentAfterThePathWithALoneSurrogateIsRefusedByIndex) {
@@ -76,7 +76,7 @@ TEST(WindowsCommandLineTest, TheProcessCommandLineIsReadFromTheSystemNotFromArgv
   const auto line = read_command_line(0, nullptr);
   ASSERT_TRUE(line.has_value());
   ASSERT_TRUE(expected.has_value());
-  EXPECT_EQ(line->argument_count, expected->argument_count);
+  EXPECT_EQ(line->file_path, expected->file_path);
   EXPECT_EQ(line->words, expected->words);
 }
 

@@ -1,4 +1,4 @@
-// Tests of the POSIX file: what opening refuses, and what one positioned read delivers.
+// Tests of the POSIX file: what opening refuses, and a FIFO.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,24 +55,6 @@ TEST_F(PosixFileTest, FifoOpensAtOnceAndCannotBeMeasured) {
   const auto length = (*opened)->seek_to_end();
   ASSERT_FALSE(length.has_value());
   EXPECT_EQ(length.error(), IoError::from_os_code(ESPIPE));
-}
-
-TEST_F(PosixFileTest, PositionedReadsDeliverWhatIsThereAndZeroAtTheEnd) {
-  auto opened = open_for_reading(write_file("data", "hello world"));
-  ASSERT_TRUE(opened.has_value());
-  RandomAccessFile& file = **opened;
-  EXPECT_EQ(file.seek_to_end(), 11u);
-
-  std::string buffer(5, '\0');
-  EXPECT_EQ(file.read_at(6, buffer), 5u);
-  EXPECT_EQ(buffer, "world");
-  // The position left at the end by the length does not matter to positioned reads.
-  EXPECT_EQ(file.read_at(0, buffer), 5u);
-  EXPECT_EQ(buffer, "hello");
-  EXPECT_EQ(file.read_at(9, buffer), 2u);
-  EXPECT_EQ(buffer.substr(0, 2), "ld");
-  EXPECT_EQ(file.read_at(11, buffer), 0u);
-  EXPECT_EQ(file.read_at(1000, buffer), 0u);
 }
 
 }  // namespace

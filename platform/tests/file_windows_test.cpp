@@ -1,5 +1,4 @@
-// Tests of the Windows file: what opening refuses and shares, and what one positioned read
-// delivers.
+// Tests of the Windows file: what opening refuses and shares, and paths beyond the code page.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -73,26 +72,6 @@ TEST_F(WindowsFileTest, APathBeyondTheCodePageOpens) {
   auto opened = open_for_reading(write_file(L"caf\u00e9 \u0436\U0001F600.txt", "text"));
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ((*opened)->seek_to_end(), 4u);
-}
-
-TEST_F(WindowsFileTest, PositionedReadsDeliverWhatIsThereAndZeroAtTheEnd) {
-  auto opened = open_for_reading(write_file(L"data", "hello world"));
-  ASSERT_TRUE(opened.has_value());
-  RandomAccessFile& file = **opened;
-  EXPECT_EQ(file.seek_to_end(), 11u);
-
-  std::string buffer(5, '\0');
-  EXPECT_EQ(file.read_at(6, buffer), 5u);
-  EXPECT_EQ(buffer, "world");
-  // The position left at the end by the length does not matter to positioned reads.
-  EXPECT_EQ(file.read_at(0, buffer), 5u);
-  EXPECT_EQ(buffer, "hello");
-  EXPECT_EQ(file.read_at(9, buffer), 2u);
-  EXPECT_EQ(buffer.substr(0, 2), "ld");
-  // At and past the end, above 4 GiB too, a read delivers nothing and is no failure.
-  EXPECT_EQ(file.read_at(11, buffer), 0u);
-  EXPECT_EQ(file.read_at(1000, buffer), 0u);
-  EXPECT_EQ(file.read_at(0x100000000, buffer), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <clocale>
 
 #include "error/io_error.h"
-#include "error/os_error_text.h"
+#include "platform/os_error_text.h"
 
 namespace tovik {
 namespace {
@@ -20,7 +20,7 @@ TEST(PosixOsErrorTextTest, ReportsRenderTheCLibrarysEnglishText) {
       {12345, R"(Os { code: 12345, kind: Other, message: "Unknown error 12345" })"},
   };
   for (const auto& [code, rendering] : cases) {
-    EXPECT_EQ(IoError::from_os_code(code).render(), rendering);
+    EXPECT_EQ(render_with_system_text(IoError::from_os_code(code)), rendering);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "error/io_error.h"
-#include "error/os_error_text.h"
 #include "platform/file.h"
+#include "platform/os_error_text.h"
 #include "platform/utf16_windows.h"
 
 namespace tovik {
@@ -29,7 +29,7 @@ TEST(WindowsOsErrorTextTest, AMissingFileRendersTheSystemsTextTrimmed) {
   ASSERT_FALSE(message.empty());
   EXPECT_EQ(full.substr(0, message.size()), message);
   EXPECT_EQ(full.find_first_not_of(" \t\r\n", message.size()), std::string::npos) << full;
-  EXPECT_EQ(opened.error().render(),
+  EXPECT_EQ(render_with_system_text(opened.error()),
             "Os { code: 2, kind: NotFound, message: \"" + message + "\" }");
 }
 
@@ -49,7 +49,8 @@ TEST(WindowsOsErrorTextTest, KindsFollowTheWindowsTable) {
   for (const auto& [code, kind] : cases) {
     const std::string expected =
         "Os { code: " + std::to_string(code) + ", kind: " + kind + ", message: ";
-    EXPECT_EQ(IoError::from_os_code(code).render().substr(0, expected.size()), expected);
+    EXPECT_EQ(render_with_system_text(IoError::from_os_code(code)).substr(0, expected.size()),
+              expected);
   }
 }
 

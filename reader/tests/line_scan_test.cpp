@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <random>
 
-#include "reader/tests/line_model.h"
-#include "reader/tests/memory_file.h"
 #include "reader/tovik_reader.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/line_model.h"
+#include "tests/support/memory_file.h"
 
 namespace tovik {
 namespace {
@@ -20,9 +21,12 @@ struct Fixture {
   std::shared_ptr<MemoryFileLog> log;
 };
 
+// The scans draw nothing; the reader needs a source all the same.
+SeededGenerator unused_random = testing::fixed_seed_generator<1>();
+
 Fixture make_reader(std::string content, std::size_t chunk_len = 200) {
   auto [file, log] = memory_file(std::move(content));
-  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), chunk_len);
+  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), unused_random, chunk_len);
   EXPECT_TRUE(reader.has_value());
   return {std::move(*reader), log};
 }

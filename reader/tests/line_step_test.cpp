@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <random>
 
-#include "reader/tests/line_model.h"
-#include "reader/tests/memory_file.h"
-#include "reader/tests/step_text.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/line_model.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
@@ -19,13 +20,16 @@ using testing::ModelLine;
 using testing::step_text;
 using Lines = std::vector<std::string>;
 
+// Random steps of the readers below draw from this; a test that needs its own draws reseeds it.
+SeededGenerator step_random = testing::fixed_seed_generator<1>();
+
 TovikReader make_reader(std::string content, std::size_t chunk_len = 200,
                         std::shared_ptr<MemoryFileLog>* log_out = nullptr) {
   auto [file, log] = memory_file(std::move(content));
   if (log_out) {
     *log_out = log;
   }
-  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), chunk_len));
+  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), step_random, chunk_len));
 }
 
 Lines read_all(TovikReader& reader, LineStep step) {
@@ -72,7 +76,7 @@ TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
 }
 
 TEST(ReadLineTest, RandomStepOnOneLineWithoutSeparatorAlwaysReturnsIt) {
-  seed_thread_generator(1);
+  step_random = testing::fixed_seed_generator<1>();
   TovikReader reader = make_reader("only line", 3);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(step_text(reader.read_line(LineStep::Random)), "only line");
@@ -108,7 +112,7 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
     ASSERT_FALSE(line.has_value()) << c.message;
     EXPECT_EQ(line.error(), IoError::custom(ErrorKind::Other, c.message));
     // The message holds nothing that quoting would change.
-    EXPECT_EQ(line.error().render(), "Custom { kind: Other, error: \"" + c.message + "\" }");
+    EXPECT_EQ(line.error().render(""), "Custom { kind: Other, error: \"" + c.message + "\" }");
   }
 }
 
@@ -116,7 +120,7 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
 TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
   auto [file, log] = memory_file("\nfirst\nbad\xff here\nlast\n");
   log->zeros_before = (std::uint64_t{1} << 32) + 1000;
-  auto reader = std::move(*TovikReader::from_file(std::move(file)));
+  auto reader = std::move(*TovikReader::from_file(std::move(file), step_random));
   reader.move_to_end();
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "last");
   const auto line = reader.read_line(LineStep::Backward);
@@ -169,7 +173,7 @@ std::string generated_file(std::mt19937& random) {
 
 TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 random(7);
-  seed_thread_generator(99);
+  step_random = testing::fixed_seed_generator<99>();
   for (int round = 0; round < 150; ++round) {
     const std::string content = generated_file(random);
     const auto lines = testing::model_lines(content);
@@ -210,7 +214,7 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         const std::uint64_t begin = reader.line_begin;
         const std::uint64_t end = reader.line_end;
         const auto line = reader.read_line(step);
-        ASSERT_TRUE(line.has_value()) << line.error().render();
+        ASSERT_TRUE(line.has_value()) << line.error().render("");
         if (step == LineStep::Random) {
           ASSERT_TRUE(line->has_value());
           const std::size_t index = testing::model_line_at(content, reader.line_begin);
@@ -241,7 +245,7 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
 // Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the
 // short line holds 2 of the 12 offsets.
 TEST(ReadLineModelTest, RandomStepsWeighLinesByTheirBytes) {
-  seed_thread_generator(5);
+  step_random = testing::fixed_seed_generator<5>();
   TovikReader reader = make_reader("a\nbbbbbbbbb\n");
   int short_line = 0;
   constexpr int draws = 12000;

@@ -5,8 +5,9 @@
 
 #include <cerrno>
 
-#include "reader/tests/memory_file.h"
-#include "reader/tests/step_text.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
@@ -14,9 +15,11 @@ namespace {
 using testing::memory_file;
 using testing::step_text;
 
+SeededGenerator random = testing::fixed_seed_generator<1>();
+
 TEST(TovikReaderTest, OneByteFileGivesAReaderBeforeItsFirstLine) {
   auto [file, log] = memory_file("x");
-  auto reader = TovikReader::from_file(std::move(file));
+  auto reader = TovikReader::from_file(std::move(file), random);
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->file_len, 1u);
   EXPECT_EQ(reader->chunk_len, 200u);
@@ -28,17 +31,17 @@ TEST(TovikReaderTest, OneByteFileGivesAReaderBeforeItsFirstLine) {
 
 TEST(TovikReaderTest, EmptyFileFailsAndIsClosed) {
   auto [file, log] = memory_file("");
-  const auto reader = TovikReader::from_file(std::move(file));
+  const auto reader = TovikReader::from_file(std::move(file), random);
   ASSERT_FALSE(reader.has_value());
   EXPECT_EQ(reader.error(), IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
-  EXPECT_EQ(reader.error().render(), R"(Custom { kind: UnexpectedEof, error: "Empty file" })");
+  EXPECT_EQ(reader.error().render(""), R"(Custom { kind: UnexpectedEof, error: "Empty file" })");
   EXPECT_TRUE(log->closed);
 }
 
 TEST(TovikReaderTest, LengthThatCannotBeTakenFailsWithTheSystemsErrorAndIsClosed) {
   auto [file, log] = memory_file("abc");
   log->seek_error = IoError::from_os_code(ESPIPE);
-  const auto reader = TovikReader::from_file(std::move(file));
+  const auto reader = TovikReader::from_file(std::move(file), random);
   ASSERT_FALSE(reader.has_value());
   EXPECT_EQ(reader.error(), IoError::from_os_code(ESPIPE));
   EXPECT_TRUE(log->closed);
@@ -47,7 +50,7 @@ TEST(TovikReaderTest, LengthThatCannotBeTakenFailsWithTheSystemsErrorAndIsClosed
 TEST(TovikReaderTest, PositioningAndDestruction) {
   auto [file, log] = memory_file("ab\ncd");
   {
-    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), 3);
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), random, 3);
     ASSERT_TRUE(reader.has_value());
     EXPECT_EQ(reader->chunk_len, 3u);
     reader->move_to_end();

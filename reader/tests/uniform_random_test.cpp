@@ -1,10 +1,17 @@
-// Tests of the uniform draw: rejection of the values that would bias it, and its uniformity.
+// Tests of the uniform draw: rejection of the values that would bias it, its uniformity, and the
+// generator that is seeded at its first draw.
 #include "reader/uniform_random.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <vector>
+
+#include "reader/tovik_reader.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
@@ -12,7 +19,7 @@ namespace {
 class ScriptedBits final : public RandomBits {
  public:
   explicit ScriptedBits(std::deque<std::uint64_t> values) : values_(std::move(values)) {}
-  std::uint64_t next() override {
+  IoResult<std::uint64_t> next() override {
     EXPECT_FALSE(values_.empty()) << "drew more values than scripted";
     if (values_.empty()) {
       return 0;
@@ -58,13 +65,13 @@ TEST(UniformBelowTest, RejectsTheValuesThatWouldFavourLowResults) {
 
 // The 0.1% critical value of chi-square with 9 degrees of freedom is 27.88; at a fixed seed the
 // outcome is fixed, and a biased draw (e.g. taking the top bits badly) lands far above it.
-TEST(UniformBelowTest, ThreadGeneratorIsUniformByChiSquare) {
-  seed_thread_generator(20261220);
+TEST(UniformBelowTest, SeededGeneratorIsUniformByChiSquare) {
+  SeededGenerator generator = testing::fixed_seed_generator<20261220>();
   constexpr std::uint64_t n = 10;
   constexpr int draws = 200000;
   std::vector<int> counts(n);
   for (int i = 0; i < draws; ++i) {
-    const auto value = thread_uniform_below(n);
+    const auto value = uniform_below(n, generator);
     ASSERT_TRUE(value.has_value());
     ASSERT_LT(*value, n);
     ++counts[*value];
@@ -78,10 +85,26 @@ TEST(UniformBelowTest, ThreadGeneratorIsUniformByChiSquare) {
 }
 
 TEST(UniformBelowTest, SameSeedSameDraws) {
-  seed_thread_generator(7);
-  const auto first = thread_uniform_below(1000003);
-  seed_thread_generator(7);
-  EXPECT_EQ(thread_uniform_below(1000003), first);
+  SeededGenerator first = testing::fixed_seed_generator<7>();
+  SeededGenerator second = testing::fixed_seed_generator<7>();
+  const auto drawn = uniform_below(1000003, first);
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_EQ(uniform_below(1000003, second), drawn);
+}
+
+TEST(SeededGeneratorTest, SeedFailureIsTheRandomStepsErrorAndOtherStepsStillWork) {
+  SeededGenerator failing(
+      []() -> IoResult<std::uint64_t> { return std::unexpected(IoError::from_os_code(ENOSYS)); });
+  auto [file, log] = testing::memory_file("one\ntwo\n");
+  auto reader = TovikReader::from_file(std::move(file), failing);
+  ASSERT_TRUE(reader.has_value());
+  const auto random = reader->read_line(LineStep::Random);
+  ASSERT_FALSE(random.has_value());
+  EXPECT_EQ(random.error(), IoError::from_os_code(ENOSYS));
+  EXPECT_TRUE(log->reads.empty());
+
+  reader->move_to_start();
+  EXPECT_EQ(testing::step_text(reader->read_line(LineStep::Forward)), "one");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "src/tests/process_runner.h"
-#include "src/tests/temporary_directory.h"
 #include "tests/faults/numbered_lines.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temporary_directory.h"
 
 namespace tovik::testing {
 namespace {

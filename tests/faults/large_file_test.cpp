@@ -13,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
-#include "src/tests/process_runner.h"
-#include "src/tests/temporary_directory.h"
 #include "tests/faults/file_state.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temporary_directory.h"
 
 namespace tovik::testing {
 namespace {

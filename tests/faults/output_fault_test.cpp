@@ -1,5 +1,5 @@
 // Fault tests: standard output that fails, that is closed, or whose reader goes away, while the
-// tool works through a large file.
+// tool works through a large file, and for each kind of small run.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "src/tests/process_runner.h"
-#include "src/tests/temporary_directory.h"
 #include "tests/faults/file_state.h"
 #include "tests/faults/numbered_lines.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -91,6 +92,140 @@ exit "${PIPESTATUS[0]}"
       EXPECT_EQ(result.error, "");
       EXPECT_EQ(result.exit_status, 128 + SIGPIPE);
     }
+  }
+}
+
+// Each kind of run, one line or a message: what it writes must meet the same fate.
+class SmallRunOutputTest : public ::testing::Test {
+ protected:
+  TemporaryDirectory dir;
+  const std::string unknown_command = "unknown command\n";
+  const std::string missing_file_report =
+      "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
+};
+
+using enum FileArgument;
+
+TEST_F(SmallRunOutputTest, FullDiskOnStandardOutputIsReportedOnce) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "/dev/full is not on this machine";
+  }
+  const std::string no_space =
+      "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n";
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    FileArgument file;
+    std::string error;
+    int status;
+  } cases[] = {
+      {"end", "a\nb\n", {"end", "x"}, Written, no_space, 1},
+      {"start", "a\nb\n", {"start", "1"}, Written, no_space, 1},
+      {"search", "a\nb\n", {"search", "b"}, Written, no_space, 1},
+      {"rand", "a\n", {"rand"}, Written, no_space, 1},
+      {"long line", std::string(4000, 'x'), {"end", "x"}, Written, no_space, 1},
+      {"no rows found", "a\n", {"search", "z"}, Written, no_space, 1},
+      {"not all arguments entered", "", {}, None, no_space, 1},
+      {"start 0 writes nothing", "a\n", {"start", "0"}, Written, "", 0},
+      {"unknown command goes to standard error", "a\n", {"RAND"}, Written, unknown_command, 0},
+      {"a missing file is still the one report", "", {"end", "x"}, Missing, missing_file_report, 1},
+  };
+  RunOptions options;
+  options.output = OutputRoute::File;
+  options.output_file = "/dev/full";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run_tool(process_arguments(dir, c.file, c.content, c.words), options);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+TEST_F(SmallRunOutputTest, ClosedStandardStreamsAreNoFailure) {
+  const std::string content = "first\nsecond\n";
+  const struct {
+    const char* name;
+    FileArgument file;
+    std::vector<std::string> words;
+    int status;
+  } cases[] = {
+      {"no argument", None, {}, 0},
+      {"end", Written, {"end", "x"}, 0},
+      {"start", Written, {"start", "2"}, 0},
+      {"search", Written, {"search", "s"}, 0},
+      {"no rows found", Written, {"search", "z"}, 0},
+      {"rand", Written, {"rand"}, 0},
+      {"unknown command", Written, {"RAND"}, 0},
+      {"missing file", Missing, {"end", "x"}, 1},
+      {"bad count", Written, {"start", "-1"}, 1},
+  };
+  RunOptions both_closed;
+  both_closed.output = OutputRoute::Closed;
+  both_closed.error_closed = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result =
+        run_tool(process_arguments(dir, c.file, content, c.words), both_closed);
+    EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
+    EXPECT_EQ(result.exit_status, c.status);
+    if (c.file == Written) {
+      // The file must not have taken standard output's number and received the lines.
+      EXPECT_EQ(read_file(dir.file("input.txt")), content);
+    }
+  }
+
+  RunOptions output_closed;
+  output_closed.output = OutputRoute::Closed;
+  const RunResult end =
+      run_tool(process_arguments(dir, Written, content, {"end", "x"}), output_closed);
+  EXPECT_EQ(end.error, "");
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(read_file(dir.file("input.txt")), content);
+  const RunResult missing =
+      run_tool(process_arguments(dir, Missing, "", {"end", "x"}), output_closed);
+  EXPECT_EQ(missing.error, missing_file_report);
+  EXPECT_EQ(missing.exit_status, 1);
+
+  RunOptions error_closed;
+  error_closed.error_closed = true;
+  const RunResult start =
+      run_tool(process_arguments(dir, Written, content, {"start", "5"}), error_closed);
+  EXPECT_EQ(start.output, "first\nsecond\n");
+  EXPECT_EQ(start.exit_status, 0);
+  const RunResult empty = run_tool(process_arguments(dir, Written, "", {"end", "x"}), error_closed);
+  EXPECT_EQ(empty.output, "");
+  EXPECT_EQ(empty.exit_status, 1);
+}
+
+TEST_F(SmallRunOutputTest, PipeWithoutReaderEndsTheRunQuietly) {
+  const struct {
+    const char* name;
+    FileArgument file;
+    std::string content;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"end", Written, "a\nb\n", {"end", "x"}},
+      {"long line", Written, std::string(5000, 'y') + "\n", {"start", "1"}},
+      {"not all arguments entered", None, "", {}},
+  };
+  RunOptions options;
+  options.output = OutputRoute::PipeWithoutReader;
+  // A child inherits an ignored SIGPIPE; the tool must end quietly all the same.
+  for (const bool parent_ignores_sigpipe : {false, true}) {
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = parent_ignores_sigpipe ? SIG_IGN : SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
+      const RunResult result =
+          run_tool(process_arguments(dir, c.file, c.content, c.words), options);
+      EXPECT_TRUE(result.killed_by_signal);
+      EXPECT_EQ(result.signal_number, SIGPIPE);
+      EXPECT_EQ(result.error, "");
+    }
+    ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
   }
 }
 

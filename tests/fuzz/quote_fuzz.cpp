@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "error/quote.h"
-#include "error/unicode_properties.h"
-#include "reader/utf8.h"
+#include "text/quote.h"
+#include "text/unicode_properties.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ namespace {
   std::abort();
 }
 
-void append_utf8(std::string& out, char32_t c) {
+// The target's own encoder, kept apart from the one it tests on purpose: an independent reference
+// for the unquoted text.
+void append_reference_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -71,7 +73,7 @@ std::string text_from(const std::uint8_t* data, std::size_t size) {
     if (c >= 0xD800 && c <= 0xDFFF) {
       c ^= 0x2000;
     }
-    append_utf8(text, c);
+    append_reference_utf8(text, c);
   }
   return text;
 }
@@ -157,7 +159,7 @@ std::optional<std::string> unquote(std::string_view quoted, std::string& why) {
       why = "a \\u{} escape of a character that needs none or has a named one";
       return std::nullopt;
     }
-    append_utf8(text, value);
+    append_reference_utf8(text, value);
     at = close + 1;
   }
   return text;

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "reader/tests/line_model.h"
-#include "reader/tests/memory_file.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
-#include "reader/utf8.h"
+#include "tests/support/line_model.h"
+#include "tests/support/memory_file.h"
+#include "text/utf8.h"
 
 namespace tovik::testing {
 namespace {
@@ -28,6 +29,18 @@ void require(bool holds, const std::string& what) {
     report_mismatch(what);
   }
 }
+
+// The fuzzer's seed drives the random steps, so that a crash repeats from its input.
+class FuzzedBits final : public RandomBits {
+ public:
+  void reseed(std::uint64_t seed) { engine_.seed(seed); }
+  IoResult<std::uint64_t> next() override { return engine_(); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+FuzzedBits fuzzed_bits;
 
 std::string offsets(std::uint64_t begin, std::uint64_t end) {
   return std::to_string(begin) + ".." + std::to_string(end);
@@ -45,7 +58,7 @@ class ReaderCheck {
   TovikReader open() const {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
-    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), chunk_len_);
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
     require(reader.has_value(), "a non-empty file did not open");
     require(reader->file_len == content_.size(), "file_len is not the content's length");
     return std::move(*reader);
@@ -138,7 +151,7 @@ class ReaderCheck {
   void step_mix(const std::vector<std::uint8_t>& moves, std::uint64_t seed) const {
     enum class At { BeforeFirst, AfterLast, Line };
     TovikReader reader = open();
-    seed_thread_generator(seed);
+    fuzzed_bits.reseed(seed);
     At at = At::BeforeFirst;
     std::size_t index = 0;
     const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
@@ -224,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (content.empty()) {
     auto [file, log] = memory_file("");
-    const auto reader = tovik::TovikReader::from_file_with_chunk_len(std::move(file), chunk_len);
+    const auto reader =
+        tovik::TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len);
     require(!reader.has_value() && reader.error().kind() == tovik::ErrorKind::UnexpectedEof &&
                 reader.error().message() == "Empty file" && log->closed,
             "an empty file did not fail with a closed \"Empty file\"");

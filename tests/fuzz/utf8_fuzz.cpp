@@ -1,12 +1,13 @@
 // Fuzz target: the UTF-8 check against a decoder written from the code-point ranges, one code
-// point at a time: the same bytes accepted, and the same index and length on failure.
+// point at a time: the same bytes accepted, and the same index and length on failure. The decoder
+// is the target's own on purpose, an independent reference for the one in text/.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
 #include <string_view>
 
-#include "reader/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

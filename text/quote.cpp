@@ -1,0 +1,72 @@
+// Quoting of a message text for the error report, with its special characters escaped.
+#include "text/quote.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/unicode_properties.h"
+#include "text/utf8.h"
+
+namespace tovik {
+namespace {
+
+// The backslash escape of a character that has one, or an empty view.
+std::string_view named_escape(char32_t c) {
+  switch (c) {
+    case '\\':
+      return "\\\\";
+    case '"':
+      return "\\\"";
+    case '\'':
+      return "\\'";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    default:
+      return {};
+  }
+}
+
+void append_code_point_escape(std::string& out, char32_t c) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, std::uint32_t{c}, 16).ptr;
+  out += "\\u{";
+  out.append(digits, end);
+  out += '}';
+}
+
+}  // namespace
+
+std::string quote(std::string_view utf8_text) {
+  std::string out;
+  out.reserve(utf8_text.size() + 2);
+  out += '"';
+  // Characters that stand for themselves are copied a run at a time, from `run_start` on.
+  std::size_t run_start = 0;
+  std::size_t at = 0;
+  while (at < utf8_text.size()) {
+    const DecodedCharacter character = decode_utf8(utf8_text, at);
+    const char32_t c = character.code_point;
+    const std::string_view named = named_escape(c);
+    const bool by_code_point = named.empty() && (is_non_printable(c) || is_grapheme_extend(c));
+    if (!named.empty() || by_code_point) {
+      out.append(utf8_text, run_start, at - run_start);
+      if (by_code_point) {
+        append_code_point_escape(out, c);
+      } else {
+        out += named;
+      }
+      run_start = at + character.length;
+    }
+    at += character.length;
+  }
+  out.append(utf8_text, run_start, at - run_start);
+  out += '"';
+  return out;
+}
+
+}  // namespace tovik

@@ -1,0 +1,91 @@
+// Tests of the UTF-8 check against the Unicode Standard's well-formedness table. Each expected
+// index and length is worked out from the table: the maximal subpart at an ill-formed place is
+// the longest run of bytes that begins a well-formed sequence, and at least one byte.
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace tovik {
+namespace {
+
+TEST(Utf8Test, WellFormedTextPasses) {
+  const char* cases[] = {
+      "",
+      "plain ascii, long enough to take the eight-byte path",
+      "\x7f\x01",
+      "\xc2\x80\xdf\xbf",  // U+0080, U+07FF
+      "\xe0\xa0\x80",      // U+0800
+      "\xe2\x82\xac",      // U+20AC
+      "\xed\x9f\xbf",      // U+D7FF, the last before the surrogates
+      "\xee\x80\x80",      // U+E000, the first after them
+      "\xef\xbf\xbf",      // U+FFFF
+      "\xf0\x90\x80\x80",  // U+10000
+      "\xf0\x9f\x98\x80",  // U+1F600
+      "\xf4\x8f\xbf\xbf",  // U+10FFFF
+      "a\xc3\xa9z\xf3\xa0\x80\x81",
+  };
+  for (const char* text : cases) {
+    EXPECT_TRUE(check_utf8(text).has_value()) << ::testing::PrintToString(std::string(text));
+  }
+  EXPECT_TRUE(check_utf8(std::string_view("a\0b", 3)).has_value());
+}
+
+TEST(Utf8Test, IllFormedSequencesReportIndexAndMaximalSubpart) {
+  struct Case {
+    std::string bytes;
+    std::size_t valid_up_to;
+    std::size_t error_len;  // 0: incomplete at the end
+  } cases[] = {
+      {"\xc3\x28", 0, 1},      // a lead without its continuation
+      {"\xe2\x82\x28", 0, 2},  // E2 82 begins a sequence; 28 ends it early
+      {"\xf0\x90\x80\x28", 0, 3},
+      {"\xf1\x80\x80\xc0", 0, 3},
+      {"\xe0\x80", 0, 1},  // after E0 only A0..BF: overlong
+      {"\xe0\x80\x80", 0, 1},
+      {"\xe0\x9f\xbf", 0, 1},
+      {"\xc0\x80", 0, 1},  // C0 and C1 never begin a sequence
+      {"\xc1\xbf", 0, 1},
+      {"\xf0\x80\x80\x80", 0, 1},  // after F0 only 90..BF: overlong
+      {"\xf0\x8f\xbf\xbf", 0, 1},
+      {"\xed\xa0\x80", 0, 1},  // surrogates: after ED only 80..9F
+      {"\xed\xbf\xbf", 0, 1},
+      {"\xf4\x90\x80\x80", 0, 1},  // above U+10FFFF: after F4 only 80..8F
+      {"\xf5\x80\x80\x80", 0, 1},  // F5..FF never begin a sequence
+      {"\xf8\x88\x80\x80\x80", 0, 1},
+      {"\xfe", 0, 1},
+      {"\xff", 0, 1},
+      {"\x80", 0, 1},  // stray continuation bytes
+      {"\xbf\x80", 0, 1},
+      {"a\x80", 1, 1},
+      {"\xc3\xa9\xa9", 2, 1},  // one continuation too many
+      {"\xe2\x82\xac\xe2\x28", 3, 1},
+      {"\xc3\xa9\xff", 2, 1},
+      {"0123456789abcdefg\xff", 17, 1},  // past the eight-byte path
+      {"\xf0\x9f\x98\x80\xed\xa0", 4, 1},
+      {"\xe2\x82\xac\xc3", 3, 0},  // truncations: well-formed so far, then the end
+      {"abc\xe2", 3, 0},
+      {"\xe2\x82", 0, 0},
+      {"\xc3", 0, 0},
+      {"\xe0\xa0", 0, 0},
+      {"\xf0", 0, 0},
+      {"\xf0\x9f", 0, 0},
+      {"\xf0\x9f\x98", 0, 0},
+      {"\xf4\x8f\xbf", 0, 0},
+      {"\xed\x9f", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto checked = check_utf8(c.bytes);
+    ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(checked.error(), (Utf8Error{c.valid_up_to, c.error_len}))
+        << ::testing::PrintToString(c.bytes) << " gave " << checked.error().describe();
+  }
+}
+
+TEST(Utf8Test, DescriptionsNameLengthAndIndex) {
+  EXPECT_EQ((Utf8Error{2, 1}).describe(), "invalid utf-8 sequence of 1 bytes from index 2");
+  EXPECT_EQ((Utf8Error{0, 3}).describe(), "invalid utf-8 sequence of 3 bytes from index 0");
+  EXPECT_EQ((Utf8Error{3, 0}).describe(), "incomplete utf-8 byte sequence from index 3");
+}
+
+}  // namespace
+}  // namespace tovik

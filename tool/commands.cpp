@@ -1,0 +1,47 @@
+// The tool's four commands.
+#include "tool/commands.h"
+
+#include "error/try.h"
+#include "tool/count.h"
+
+namespace tovik {
+
+IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) {
+  // A random step always yields a line: the file is never empty.
+  const std::optional<std::string> line = TRY(reader.read_line(LineStep::Random));
+  return out.write_line(line.value_or(std::string()));
+}
+
+IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
+  reader.move_to_end();
+  while (const std::optional<std::string> line = TRY(reader.read_line(LineStep::Backward))) {
+    TRY(out.write_line(*line));
+  }
+  return {};
+}
+
+IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {
+  while (const std::optional<std::string> line = TRY(reader.read_line(LineStep::Forward))) {
+    if (line->starts_with(prefix)) {
+      return out.write_line(*line);
+    }
+  }
+  return out.write_line("no rows found");
+}
+
+IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput& out) {
+  reader.move_to_start();
+  const std::uint32_t wanted = TRY(parse_count(count));
+  for (std::uint32_t printed = 0; printed < wanted; ++printed) {
+    const std::optional<std::string> line = TRY(reader.read_line(LineStep::Forward));
+    // A line that starts at the end of the file is the empty one after a final separator; like
+    // end, start does not print it.
+    if (!line || reader.on_line_after_final_separator()) {
+      break;
+    }
+    TRY(out.write_line(*line));
+  }
+  return {};
+}
+
+}  // namespace tovik

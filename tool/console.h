@@ -1,0 +1,18 @@
+// The console the tool writes to: standard output and standard error in a run, strings in tests.
+#pragma once
+
+#include <string_view>
+
+#include "error/io_error.h"
+#include "platform/standard_streams.h"
+
+namespace tovik {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Writes all of `bytes` to `stream`. Fails with the system's error.
+  virtual IoResult<void> write(StandardStream stream, std::string_view bytes) = 0;
+};
+
+}  // namespace tovik

@@ -1,0 +1,43 @@
+// The start-up routine: the process's entry point, which hands the platform's command line,
+// streams, files and random source to the tool and turns its outcome into the exit status.
+#include <new>
+
+#include "error/try.h"
+#include "platform/command_line.h"
+#include "platform/file.h"
+#include "platform/random_seed.h"
+#include "platform/standard_streams.h"
+#include "tool/error_report.h"
+#include "tool/run_tool.h"
+
+namespace {
+
+class StandardConsole final : public tovik::Console {
+ public:
+  tovik::IoResult<void> write(tovik::StandardStream stream, std::string_view bytes) override {
+    return tovik::write_standard_stream(stream, bytes);
+  }
+};
+
+tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {
+  const tovik::CommandLine command_line = TRY(tovik::read_command_line(argc, argv));
+  // The process has one thread, so this one generator is the thread's.
+  tovik::SeededGenerator random(tovik::random_seed);
+  return tovik::run_tool(command_line, console, tovik::open_for_reading, random);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tovik::prepare_standard_streams();
+  StandardConsole console;
+  tovik::IoResult<void> outcome;
+  // The line buffer is the one allocation that can be large, and the reader reports it itself;
+  // any other allocation failure still ends in a report, never in a crash.
+  try {
+    outcome = run(argc, argv, console);
+  } catch (const std::bad_alloc&) {
+    outcome = std::unexpected(tovik::IoError::custom(tovik::ErrorKind::Other, "Out of memory"));
+  }
+  return tovik::report_outcome(outcome, console);
+}

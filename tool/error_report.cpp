@@ -1,0 +1,20 @@
+// The error report on standard error, and the exit status it goes with.
+#include "tool/error_report.h"
+
+#include "platform/os_error_text.h"
+
+namespace tovik {
+
+std::string error_report(const IoError& error) {
+  return "Error: " + render_with_system_text(error) + "\n";
+}
+
+int report_outcome(const IoResult<void>& outcome, Console& console) {
+  if (outcome) {
+    return 0;
+  }
+  (void)console.write(StandardStream::Error, error_report(outcome.error()));
+  return 1;
+}
+
+}  // namespace tovik

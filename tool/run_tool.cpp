@@ -1,0 +1,36 @@
+// The tool's main.
+#include "tool/run_tool.h"
+
+#include "error/try.h"
+#include "reader/tovik_reader.h"
+#include "tool/command_table.h"
+#include "tool/line_output.h"
+
+namespace tovik {
+
+IoResult<void> run_tool(const CommandLine& command_line, Console& console,
+                        const FileOpener& open_file, RandomBits& random) {
+  LineOutput out(console);
+  if (!command_line.file_path) {
+    return out.write_line("not all arguments entered");
+  }
+  // The file is opened and measured before the command word is looked at, so a missing or
+  // empty file is what the user hears about first.
+  TovikReader reader = TRY(TovikReader::from_file(TRY(open_file(*command_line.file_path)), random));
+  if (command_line.words.empty()) {
+    return out.write_line("not all arguments entered");
+  }
+  const std::string_view word = command_line.words.front();
+  const std::size_t operand_count = command_line.words.size() - 1;
+  const Command* command = find_command(word, operand_count);
+  if (command == nullptr) {
+    // Standard error has nowhere to report its own failure; the run still did what it could.
+    (void)console.write(StandardStream::Error, "unknown command\n");
+    return {};
+  }
+  const std::string_view operand =
+      operand_count > 0 ? std::string_view(command_line.words[1]) : std::string_view();
+  return command->run(reader, operand, out);
+}
+
+}  // namespace tovik

@@ -1,0 +1,354 @@
+// Tests of the tool's main run in-process, against an in-memory console and in-memory files: exact
+// standard output, standard error and exit status for each case.
+#include "tool/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixed_seed.h"
+#include "tests/support/line_model.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/tool_case.h"
+#include "tool/error_report.h"
+
+#ifdef _WIN32
+#include "tests/support/system_message_windows.h"
+#endif
+
+namespace tovik::testing {
+namespace {
+
+const std::string not_all_arguments = "not all arguments entered\n";
+const std::string unknown_command = "unknown command\n";
+const std::string no_rows_found = "no rows found\n";
+const std::string empty_file_report =
+    "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n";
+#ifdef _WIN32
+// The system's own text, which differs between Windows and Wine.
+const std::string missing_file_report =
+    "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n";
+#else
+const std::string missing_file_report =
+    "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
+#endif
+const std::string count_empty_report =
+    "Error: Custom { kind: InvalidInput, error: \"Count is empty\" }\n";
+const std::string count_not_digit_report =
+    "Error: Custom { kind: InvalidInput, error: \"Count has a character that is not a decimal "
+    "digit\" }\n";
+const std::string count_too_large_report =
+    "Error: Custom { kind: InvalidInput, error: \"Count is larger than 4294967295\" }\n";
+
+// Four lines, the second of which (bytes 3 to 8) holds the ill-formed byte 0xFF at its index 2:
+// it is third from the end.
+const std::string bad_second_line =
+    "ab\ncd\xff"
+    "gh\nxy\nzz\n";
+const std::string bad_second_line_report =
+    "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 8 is "
+    "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 2\" }\n";
+
+using enum FileArgument;
+
+// Each case: its name, the file argument and content, the words after the path, then the exact
+// standard output, standard error and exit status.
+// clang-format off
+const ToolCase tool_cases[] = {
+    // What is checked first: the arguments, then the file, then the command word.
+    {"NoArgument", None, "", {}, not_all_arguments, "", 0},
+    {"MissingFileAlone", Missing, "", {}, "", missing_file_report, 1},
+    {"MissingFileBeforeCommand", Missing, "", {"end", "x"}, "", missing_file_report, 1},
+    {"MissingFileBeforeUnknownWord", Missing, "", {"RAND"}, "", missing_file_report, 1},
+    {"MissingFileBeforeWrongCount", Missing, "", {"rand", "x"}, "", missing_file_report, 1},
+    {"EmptyFileAlone", Written, "", {}, "", empty_file_report, 1},
+    {"EmptyFileRand", Written, "", {"rand"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeUnknownWord", Written, "", {"RAND"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeMissingOperand", Written, "", {"end"}, "", empty_file_report, 1},
+    {"EmptyFileBeforeBadCount", Written, "", {"start", "x"}, "", empty_file_report, 1},
+    {"FileWithoutWord", Written, "a\n", {}, not_all_arguments, "", 0},
+    {"UpperCaseWord", Written, "a\n", {"RAND"}, "", unknown_command, 0},
+    {"MixedCaseWord", Written, "a\n", {"End", "x"}, "", unknown_command, 0},
+    {"UnknownWord", Written, "a\n", {"head", "1"}, "", unknown_command, 0},
+    {"EmptyWord", Written, "a\n", {""}, "", unknown_command, 0},
+    {"RandWithOperand", Written, "a\n", {"rand", "x"}, "", unknown_command, 0},
+    {"EndWithoutOperand", Written, "a\n", {"end"}, "", unknown_command, 0},
+    {"StartWithoutOperand", Written, "a\n", {"start"}, "", unknown_command, 0},
+    {"SearchWithoutOperand", Written, "a\n", {"search"}, "", unknown_command, 0},
+    {"EndWithTwoOperands", Written, "a\n", {"end", "x", "y"}, "", unknown_command, 0},
+    {"StartWithTwoOperands", Written, "a\n", {"start", "1", "2"}, "", unknown_command, 0},
+    {"SearchWithTwoOperands", Written, "a\n", {"search", "a", "b"}, "", unknown_command, 0},
+
+    // rand
+    {"RandOnlyLine", Written, "only line", {"rand"}, "only line\n", "", 0},
+    {"RandOnlyLineWithSeparator", Written, "only line\n", {"rand"}, "only line\n", "", 0},
+    {"RandOnlyLineCrLf", Written, "only line\r\n", {"rand"}, "only line\n", "", 0},
+    {"RandBadLine", Written, "\xff", {"rand"},
+     "", "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at byte: 1 "
+         "is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 0\" "
+         "}\n", 1},
+
+    // end
+    {"EndFinalSeparator", Written, "a\nb\nc\n", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndNoFinalSeparator", Written, "a\nb\nc", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndOneLine", Written, "solo", {"end", "x"}, "solo\n", "", 0},
+    {"EndOneLineWithSeparator", Written, "solo\n", {"end", "x"}, "solo\n", "", 0},
+    {"EndCrLf", Written, "a\r\nb\r\nc\r\n", {"end", "x"}, "c\nb\na\n", "", 0},
+    {"EndEmptyLines", Written, "x\n\ny", {"end", "x"}, "y\n\nx\n", "", 0},
+    {"EndOnlySeparator", Written, "\n", {"end", "x"}, "\n", "", 0},
+    {"EndOperandNotInterpreted", Written, "a\nb\n", {"end", "-n 1"}, "b\na\n", "", 0},
+    {"EndEmptyOperand", Written, "a\nb\n", {"end", ""}, "b\na\n", "", 0},
+    {"EndLineBeyondLineBuffer", Written, "short\n" + std::string(3000, 'x') + "\nlast", {"end", "x"},
+     "last\n" + std::string(3000, 'x') + "\nshort\n", "", 0},
+    {"EndFailsAfterLaterLines", Written, bad_second_line, {"end", "x"},
+     "zz\nxy\n", bad_second_line_report, 1},
+    {"EndBadLineCrLf", Written, "a\r\n\xff\r\nb\r\n", {"end", "x"},
+     "b\n", "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at "
+            "byte: 4 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from "
+            "index 0\" }\n", 1},
+    {"EndIncompleteSequence", Written, "ok\nabc\xe2", {"end", "x"},
+     "", "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 7 "
+         "is not valid UTF-8. Conversion error: incomplete utf-8 byte sequence from index 3\" }\n",
+     1},
+    {"EndTruncatedFourByteSequence", Written, "\xf0\x9f\x98x\nok\n", {"end", "x"},
+     "ok\n", "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at "
+             "byte: 4 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 3 bytes "
+             "from index 0\" }\n", 1},
+
+    // search
+    {"SearchFirstMatch", Written, "xab\nab1\nab2", {"search", "ab"}, "ab1\n", "", 0},
+    {"SearchNoMatch", Written, "xab\nab1\nab2\n", {"search", "abc"}, no_rows_found, "", 0},
+    {"SearchLinesShorterThanPrefix", Written, "ab\na\n\nab", {"search", "abc"},
+     no_rows_found, "", 0},
+    {"SearchEmptyPrefix", Written, "first\nsecond\n", {"search", ""}, "first\n", "", 0},
+    {"SearchEmptyPrefixEmptyFirstLine", Written, "\nabc", {"search", ""}, "\n", "", 0},
+    {"SearchPastEmptyFirstLine", Written, "\nabc", {"search", "abc"}, "abc\n", "", 0},
+    {"SearchPastEmptyFirstLineCrLf", Written, "\r\nabc\r\n", {"search", "a"}, "abc\n", "", 0},
+    {"SearchPastTwoByteCharacter", Written, "\xc3\xa4" "a\nab\n", {"search", "a"},
+     "ab\n", "", 0},
+    {"SearchTwoByteCharacterPrefix", Written, "a\n\xc3\xa4" "b\n", {"search", "\xc3\xa4"},
+     "\xc3\xa4" "b\n", "", 0},
+    {"SearchWholeLine", Written, "ab", {"search", "ab"}, "ab\n", "", 0},
+    {"SearchCrIsNoPartOfTheLine", Written, "a\r\nb\r\n", {"search", "a\r"}, no_rows_found, "", 0},
+    {"SearchCrLf", Written, "a\r\nb\r\n", {"search", "b"}, "b\n", "", 0},
+    {"SearchStopsBeforeBadLine", Written, bad_second_line, {"search", "a"}, "ab\n", "", 0},
+    {"SearchFailsAtBadLine", Written, bad_second_line, {"search", "z"},
+     "", bad_second_line_report, 1},
+
+    // start
+    {"StartFewerThanLines", Written, "a\nb\nc\n", {"start", "2"}, "a\nb\n", "", 0},
+    {"StartAllLines", Written, "a\nb\nc\n", {"start", "3"}, "a\nb\nc\n", "", 0},
+    {"StartMoreThanLines", Written, "a\nb\n", {"start", "10"}, "a\nb\n", "", 0},
+    {"StartMoreThanLinesNoFinalSeparator", Written, "a\nb", {"start", "10"}, "a\nb\n", "", 0},
+    {"StartZero", Written, "a\nb\n", {"start", "0"}, "", "", 0},
+    {"StartEmptyFirstLine", Written, "\nabc", {"start", "5"}, "\nabc\n", "", 0},
+    {"StartOnlySeparator", Written, "\n", {"start", "5"}, "\n", "", 0},
+    {"StartTwoSeparators", Written, "\n\n", {"start", "5"}, "\n\n", "", 0},
+    {"StartCrLf", Written, "a\r\nb\r\n", {"start", "5"}, "a\nb\n", "", 0},
+    {"StartPlusZero", Written, "a\nb\n", {"start", "+0"}, "", "", 0},
+    {"StartPlusCount", Written, "a\nb\nc\n", {"start", "+2"}, "a\nb\n", "", 0},
+    {"StartLeadingZeros", Written, "a\nb\nc\nd\n", {"start", "0003"}, "a\nb\nc\n", "", 0},
+    {"StartLargestCount", Written, "a\nb\n", {"start", "4294967295"}, "a\nb\n", "", 0},
+    {"StartStopsBeforeBadLine", Written, bad_second_line, {"start", "1"}, "ab\n", "", 0},
+    {"StartFailsAtBadLine", Written, bad_second_line, {"start", "4"},
+     "ab\n", bad_second_line_report, 1},
+    {"CountEmpty", Written, "a\n", {"start", ""}, "", count_empty_report, 1},
+    {"CountPlusAlone", Written, "a\n", {"start", "+"}, "", count_empty_report, 1},
+    {"CountTooLargeBeforeBadCharacter", Written, "a\n", {"start", "5000000000x"},
+     "", count_too_large_report, 1},
+    {"CountOneAboveLargest", Written, "a\n", {"start", "4294967296"},
+     "", count_too_large_report, 1},
+    {"CountBadCharacterAfterLargest", Written, "a\n", {"start", "4294967295x"},
+     "", count_not_digit_report, 1},
+    {"CountMinus", Written, "a\n", {"start", "-1"}, "", count_not_digit_report, 1},
+    {"CountLeadingSpace", Written, "a\n", {"start", " 1"}, "", count_not_digit_report, 1},
+    {"CountTrailingSpace", Written, "a\n", {"start", "1 "}, "", count_not_digit_report, 1},
+    {"CountTwoPlusSigns", Written, "a\n", {"start", "++1"}, "", count_not_digit_report, 1},
+    {"CountWord", Written, "a\n", {"start", "ten"}, "", count_not_digit_report, 1},
+};
+// clang-format on
+
+#ifdef _WIN32
+const NativePath input_path = L"input.txt";
+#else
+const NativePath input_path = "input.txt";
+#endif
+
+// The code of a missing file is 2 on both kinds of system (ENOENT, ERROR_FILE_NOT_FOUND).
+constexpr std::int32_t file_not_found = 2;
+
+struct ToolRun {
+  std::string output;
+  std::string error;
+  int status = -1;
+  MemoryConsole console;
+};
+
+/// Runs the tool's main as the start-up routine does, on `content` as the only file there is
+/// (or none), and returns what it wrote and the status it would end with.
+ToolRun run(FileArgument file, const std::string& content, const std::vector<std::string>& words,
+            RandomBits& random) {
+  CommandLine command_line;
+  if (file != None) {
+    command_line.file_path = input_path;
+    command_line.words = words;
+  }
+  const FileOpener open_file =
+      [&](const NativePath& path) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+    EXPECT_EQ(path, input_path);
+    if (file != Written) {
+      return std::unexpected(IoError::from_os_code(file_not_found));
+    }
+    return memory_file(content).first;
+  };
+  ToolRun result;
+  result.status =
+      report_outcome(run_tool(command_line, result.console, open_file, random), result.console);
+  result.output = result.console.output;
+  result.error = result.console.error;
+  return result;
+}
+
+ToolRun run(FileArgument file, const std::string& content, const std::vector<std::string>& words) {
+  SeededGenerator random = fixed_seed_generator<1>();
+  return run(file, content, words, random);
+}
+
+TEST(RunToolTest, EachCaseGivesItsExactOutputErrorAndStatus) {
+  for (const ToolCase& c : tool_cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run(c.file, c.content, c.words);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+TEST(RunToolTest, LinesPrintedBeforeAFailureComeBeforeTheReport) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    std::vector<std::string> output_writes;
+    std::string report;
+  } cases[] = {
+      {"end", bad_second_line, {"end", "x"}, {"zz\n", "xy\n"}, bad_second_line_report},
+      {"start", bad_second_line, {"start", "4"}, {"ab\n"}, bad_second_line_report},
+      {"start after a long line",
+       std::string(1500, 'x') + "\n\xff\n",
+       {"start", "2"},
+       {std::string(1500, 'x'), "\n"},
+       "Error: Custom { kind: Other, error: \"The line starting at byte: 1501 and ending at "
+       "byte: 1502 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes "
+       "from index 0\" }\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun result = run(Written, c.content, c.words);
+    std::vector<std::pair<StandardStream, std::string>> expected;
+    for (const std::string& bytes : c.output_writes) {
+      expected.emplace_back(StandardStream::Output, bytes);
+    }
+    expected.emplace_back(StandardStream::Error, c.report);
+    EXPECT_EQ(result.console.writes, expected);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+/// Returns the lines that end and start print for `content`, first line first: the empty line
+/// after a final separator left out.
+std::vector<std::string> printed_lines(std::string_view content) {
+  std::vector<std::string> texts;
+  for (const ModelLine& line : model_lines_backward(content)) {
+    texts.insert(texts.begin(), line.text);
+  }
+  return texts;
+}
+
+std::string as_output(const std::vector<std::string>& lines) {
+  std::string output;
+  for (const std::string& line : lines) {
+    output += line + "\n";
+  }
+  return output;
+}
+
+/// Returns a non-empty, valid UTF-8 file of `pieces` random pieces: text of one to four bytes per
+/// character, line feeds, carriage return and line feed pairs, and lone carriage returns.
+std::string generated_file(std::mt19937& random, std::size_t pieces) {
+  static const char* const alphabet[] = {
+      "a",  "b",  "c",    " ",        "\n",           "\n",
+      "\n", "\r", "\r\n", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+  std::string content;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    content += alphabet[pick(random)];
+  }
+  return content;
+}
+
+TEST(RunToolTest, EndAndStartMatchTheLineModelOnGeneratedFiles) {
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> piece_count(1, 700);
+  std::vector<std::string> files;
+  for (int i = 0; i < 200; ++i) {
+    files.push_back(generated_file(random, piece_count(random)));
+  }
+  // Lines longer than a chunk and than the line buffer, and separators at the file's edges.
+  files.push_back(std::string(5000, 'q'));
+  files.push_back("\n" + std::string(1023, 'r') + "\n" + std::string(1024, 's') + "\r\n\n");
+  files.push_back("\r\n" + generated_file(random, 400) + "\r\n");
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& content = files[i];
+    SCOPED_TRACE("file " + std::to_string(i) + " of " + std::to_string(content.size()) + " bytes");
+    const std::vector<std::string> lines = printed_lines(content);
+
+    const std::vector<std::string> last_first(lines.rbegin(), lines.rend());
+    const ToolRun end = run(Written, content, {"end", "x"});
+    EXPECT_EQ(end.output, as_output(last_first));
+    EXPECT_EQ(end.error, "");
+    EXPECT_EQ(end.status, 0);
+
+    for (const std::size_t count :
+         {std::size_t{1}, lines.size() / 2, model_lines(content).size()}) {
+      SCOPED_TRACE("start " + std::to_string(count));
+      const std::vector<std::string> first(lines.begin(),
+                                           lines.begin() + std::min(count, lines.size()));
+      const ToolRun start = run(Written, content, {"start", std::to_string(count)});
+      EXPECT_EQ(start.output, as_output(first));
+      EXPECT_EQ(start.error, "");
+      EXPECT_EQ(start.status, 0);
+    }
+  }
+}
+
+TEST(RunToolTest, RandPicksEachLineByItsLengthInBytes) {
+  // «a\n» holds 2 of the file's 12 bytes, «bbbbbbbbb\n» the other 10.
+  const std::string content = "a\nbbbbbbbbb\n";
+  SeededGenerator random = fixed_seed_generator<20261220>();
+  constexpr int runs = 6000;
+  constexpr double short_share = 2.0 / 12.0;
+  int short_count = 0;
+  for (int i = 0; i < runs; ++i) {
+    const ToolRun result = run(Written, content, {"rand"}, random);
+    ASSERT_EQ(result.status, 0) << result.error;
+    ASSERT_TRUE(result.output == "a\n" || result.output == "bbbbbbbbb\n")
+        << "printed «" << result.output << "»";
+    short_count += result.output == "a\n" ? 1 : 0;
+  }
+  // Five standard deviations of the binomial count: at a fixed seed the count is fixed, and a
+  // draw that favours either line lands far outside.
+  const double mean = runs * short_share;
+  const double spread = 5.0 * std::sqrt(runs * short_share * (1.0 - short_share));
+  EXPECT_GE(short_count, mean - spread);
+  EXPECT_LE(short_count, mean + spread);
+}
+
+}  // namespace
+}  // namespace tovik::testing
