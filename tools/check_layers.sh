@@ -12,6 +12,16 @@ includes_of() {
   grep -o '^#include "[^"]*"' "$1" | sed 's/#include "\(.*\)"/\1/' || true
 }
 
+# Prints the height of the header `included` names, or nothing when it is no layer's.
+height_of() {
+  local included=$1 layer=${1%%/*}
+  if [[ -v support_height[$included] ]]; then
+    echo "${support_height[$included]}"
+  elif [[ -v height[$layer] ]]; then
+    echo "${height[$layer]}"
+  fi
+}
+
 # The support headers' heights, raised until no include lifts one further.
 declare -A support_height=()
 mapfile -t support_files < <(find tests/support \( -name '*.h' -o -name '*.cpp' \) | sort)
@@ -21,15 +31,8 @@ while ((changed)); do
   changed=0
   for file in "${support_files[@]}"; do
     for included in $(includes_of "$file"); do
-      layer=${included%%/*}
-      if [[ -v support_height[$included] ]]; then
-        h=${support_height[$included]}
-      elif [[ -v height[$layer] ]]; then
-        h=${height[$layer]}
-      else
-        continue
-      fi
-      if ((h > support_height[$file])); then
+      h=$(height_of "$included")
+      if [[ -n $h ]] && ((h > support_height[$file])); then
         support_height[$file]=$h
         changed=1
       fi
@@ -41,15 +44,8 @@ status=0
 for layer in "${!height[@]}"; do
   while IFS= read -r -d '' file; do
     for included in $(includes_of "$file"); do
-      target=${included%%/*}
-      if [[ -v support_height[$included] ]]; then
-        h=${support_height[$included]}
-      elif [[ -v height[$target] ]]; then
-        h=${height[$target]}
-      else
-        continue
-      fi
-      if ((h > height[$layer])); then
+      h=$(height_of "$included")
+      if [[ -n $h ]] && ((h > height[$layer])); then
         echo "$file: the $layer layer includes $included, which stands higher"
         status=1
       fi

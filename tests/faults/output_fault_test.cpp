@@ -99,9 +99,6 @@ exit "${PIPESTATUS[0]}"
 class SmallRunOutputTest : public ::testing::Test {
  protected:
   TemporaryDirectory dir;
-  const std::string unknown_command = "unknown command\n";
-  const std::string missing_file_report =
-      "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
 };
 
 using enum FileArgument;

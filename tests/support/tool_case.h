@@ -7,7 +7,35 @@
 
 #include "tests/support/temporary_directory.h"
 
+#ifdef _WIN32
+#include "tests/support/system_message_windows.h"
+#endif
+
 namespace tovik::testing {
+
+/// The tool's own messages and the reports the case tables expect, written out in full.
+inline const std::string not_all_arguments = "not all arguments entered\n";
+inline const std::string unknown_command = "unknown command\n";
+inline const std::string no_rows_found = "no rows found\n";
+inline const std::string empty_file_report =
+    "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n";
+#ifdef _WIN32
+// The system's own text, which differs between Windows and Wine.
+inline const std::string missing_file_report =
+    "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n";
+#else
+inline const std::string missing_file_report =
+    "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
+#endif
+
+/// Four lines, the second of which (bytes 3 to 8) holds the ill-formed byte 0xFF at its index
+/// 2: it is third from the end.
+inline const std::string bad_second_line =
+    "ab\ncd\xff"
+    "gh\nxy\nzz\n";
+inline const std::string bad_second_line_report =
+    "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 8 is "
+    "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 2\" }\n";
 
 enum class FileArgument {
   None,     // no argument at all after the tool's path

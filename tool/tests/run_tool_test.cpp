@@ -17,26 +17,9 @@
 #include "tests/support/tool_case.h"
 #include "tool/error_report.h"
 
-#ifdef _WIN32
-#include "tests/support/system_message_windows.h"
-#endif
-
 namespace tovik::testing {
 namespace {
 
-const std::string not_all_arguments = "not all arguments entered\n";
-const std::string unknown_command = "unknown command\n";
-const std::string no_rows_found = "no rows found\n";
-const std::string empty_file_report =
-    "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n";
-#ifdef _WIN32
-// The system's own text, which differs between Windows and Wine.
-const std::string missing_file_report =
-    "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n";
-#else
-const std::string missing_file_report =
-    "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
-#endif
 const std::string count_empty_report =
     "Error: Custom { kind: InvalidInput, error: \"Count is empty\" }\n";
 const std::string count_not_digit_report =
@@ -44,15 +27,6 @@ const std::string count_not_digit_report =
     "digit\" }\n";
 const std::string count_too_large_report =
     "Error: Custom { kind: InvalidInput, error: \"Count is larger than 4294967295\" }\n";
-
-// Four lines, the second of which (bytes 3 to 8) holds the ill-formed byte 0xFF at its index 2:
-// it is third from the end.
-const std::string bad_second_line =
-    "ab\ncd\xff"
-    "gh\nxy\nzz\n";
-const std::string bad_second_line_report =
-    "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 8 is "
-    "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 2\" }\n";
 
 using enum FileArgument;
 

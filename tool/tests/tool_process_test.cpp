@@ -12,29 +12,8 @@
 #include "tests/support/tool_case.h"
 #include "text/utf8.h"
 
-#ifdef _WIN32
-#include "tests/support/system_message_windows.h"
-#endif
-
 namespace tovik::testing {
 namespace {
-
-const std::string not_all_arguments = "not all arguments entered\n";
-const std::string unknown_command = "unknown command\n";
-#ifdef _WIN32
-// The system's own text, which differs between Windows and Wine.
-const std::string missing_file_report =
-    "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n";
-#else
-const std::string missing_file_report =
-    "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
-#endif
-const std::string bad_second_line =
-    "ab\ncd\xff"
-    "gh\nxy\nzz\n";
-const std::string bad_second_line_report =
-    "Error: Custom { kind: Other, error: \"The line starting at byte: 3 and ending at byte: 8 is "
-    "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 2\" }\n";
 
 std::string argument_report(int index) {
   return "Error: Custom { kind: InvalidInput, error: \"Argument " + std::to_string(index) +
