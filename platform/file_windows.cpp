@@ -38,7 +38,8 @@ class WindowsFile final : public RandomAccessFile {
       const DWORD code = ::GetLastError();
       // A read at an offset on a synchronous handle reports the end of the file as an error,
       // where a read at the file position would deliver nothing; a pipe whose writer has gone
-      // (or that has no data) delivers nothing too.
+      // (or that has no data) is at its end too. The reader asks only for bytes before the
+      // length it measured, so an end it meets is reported as a file shortened since.
       if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) {
         return 0;
       }

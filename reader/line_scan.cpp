@@ -2,6 +2,7 @@
 // by reading the file a chunk at a time.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "error/try.h"
 #include "reader/chunk_buffer.h"
@@ -27,6 +28,13 @@ const char* find_last(const char* bytes, std::size_t size, char byte) {
 #endif
 }
 
+IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
+  return IoError::custom(ErrorKind::UnexpectedEof, "The file ends at byte: " + std::to_string(at) +
+                                                       ", before the length of " +
+                                                       std::to_string(file_len) +
+                                                       " bytes measured when it was opened");
+}
+
 }  // namespace
 
 IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) const {
@@ -39,8 +47,10 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
   while (filled < wanted) {
     const std::size_t got =
         TRY(file->read_at(offset + filled, into.subspan(filled, wanted - filled)));
+    // The file measured file_len bytes when it was opened; another process has shortened it
+    // since. The bytes it no longer has are not made up.
     if (got == 0) {
-      break;
+      return std::unexpected(ends_before_length(offset + filled, file_len));
     }
     filled += got;
   }
@@ -64,11 +74,13 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
       if (i > 0) {
         return end + i - (bytes[i - 1] == carriage_return ? 1 : 0);
       }
-      if (end == 0) {
-        return 0;
+      // A line feed at the line's start ends an empty line there, whatever the byte before it
+      // holds: it is no part of this line, and looking at it could put the end before the start.
+      if (end == line_begin) {
+        return end;
       }
-      // The line feed opens this chunk, so a carriage return before it ended the previous one,
-      // which is no longer held: look one byte behind.
+      // The line feed opens a later chunk, so a carriage return before it ended the previous
+      // one, which is no longer held: look one byte behind.
       char before = 0;
       TRY(read_bytes(end - 1, std::span(&before, 1)));
       return before == carriage_return ? end - 1 : end;
@@ -90,7 +102,7 @@ IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) const {
 }
 
 // line_begin lies on the separator of the line just left: the next line starts after the first
-// line feed from there. The walk stops at file_len, which only another process shortening the
+// line feed from there. The walk stops at file_len, which only another process rewriting the
 // file can make it reach.
 IoResult<std::uint64_t> TovikReader::find_start_forward() const {
   std::uint64_t pos = line_begin;

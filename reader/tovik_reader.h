@@ -41,24 +41,24 @@ class TovikReader {
   void move_to_end();
 
   /// Steps to the next line in the direction given and returns its text, or nothing at the edge
-  /// of the file. Fails with the system's error, with Other when the line is not valid UTF-8,
-  /// and with the random source's error.
+  /// of the file. Fails as read_bytes, with Other when the line is not valid UTF-8 or cannot be
+  /// held, and with the random source's error.
   IoResult<std::optional<std::string>> read_line(LineStep step);
 
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }
 
-  /// Fills `into` with the bytes at `offset` onwards; bytes past the end of the file, or that the
-  /// system does not deliver, are zero. Fails with the system's error.
+  /// Fills `into` with the bytes at `offset` onwards; bytes at or past file_len are zero and never
+  /// read. Fails with the system's error, and with UnexpectedEof when the file ends before
+  /// file_len (another process has shortened it).
   IoResult<void> read_bytes(std::uint64_t offset, std::span<char> into) const;
 
-  /// Returns the start offset of the line to step to from line_begin. Fails with the system's
-  /// error.
+  /// Returns the start offset of the line to step to from line_begin. Fails as read_bytes.
   IoResult<std::uint64_t> find_start_line(LineStep step) const;
 
   /// Returns the end offset of the line that starts at line_begin: the offset of its separator,
-  /// or file_len. Fails with the system's error.
+  /// or file_len; never before line_begin. Fails as read_bytes.
   IoResult<std::uint64_t> find_end_line() const;
 
   std::unique_ptr<RandomAccessFile> file;

@@ -7,9 +7,10 @@
 namespace tovik {
 
 IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) {
-  // A random step always yields a line: the file is never empty.
+  // A random step always yields a line: the file is never empty. The line is printed where it
+  // lies, as the one copy the command holds.
   const std::optional<std::string> line = TRY(reader.read_line(LineStep::Random));
-  return out.write_line(line.value_or(std::string()));
+  return out.write_line(line ? std::string_view(*line) : std::string_view());
 }
 
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {

@@ -74,5 +74,30 @@ TEST_F(WindowsFileTest, APathBeyondTheCodePageOpens) {
   EXPECT_EQ((*opened)->seek_to_end(), 4u);
 }
 
+// Another process shortens the file after it was measured: reads at the new end and past it, below
+// the old length, deliver nothing, which the reader reports as a file that ends before its length.
+TEST_F(WindowsFileTest, AFileShortenedWhileOpenReadsAsEndedWhereItNowEnds) {
+  const std::wstring path = write_file(L"shrinking", "hello world");
+  auto opened = open_for_reading(path);
+  ASSERT_TRUE(opened.has_value());
+  RandomAccessFile& file = **opened;
+  EXPECT_EQ(file.seek_to_end(), 11u);
+  const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER new_end{};
+  new_end.QuadPart = 4;
+  ASSERT_TRUE(::SetFilePointerEx(writer, new_end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(::SetEndOfFile(writer));
+  ::CloseHandle(writer);
+
+  std::string buffer(8, '?');
+  EXPECT_EQ(file.read_at(2, buffer), 2u);
+  EXPECT_EQ(buffer.substr(0, 2), "ll");
+  EXPECT_EQ(file.read_at(4, buffer), 0u);
+  EXPECT_EQ(file.read_at(9, buffer), 0u);
+}
+
 }  // namespace
 }  // namespace tovik

@@ -43,6 +43,13 @@ std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step
 
 constexpr std::size_t chunk_lens[] = {1, 2, 3, 7, 200};
 
+IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
+  return IoError::custom(ErrorKind::UnexpectedEof, "The file ends at byte: " + std::to_string(at) +
+                                                       ", before the length of " +
+                                                       std::to_string(file_len) +
+                                                       " bytes measured when it was opened");
+}
+
 TEST(FindEndLineTest, EndsAtTheSeparatorOrTheEndOfTheFile) {
   struct Case {
     std::string content;
@@ -91,6 +98,19 @@ TEST(FindEndLineTest, SeparatorSplitAcrossChunksTakesOneLookBehindRead) {
   auto g = make_reader(std::string(199, 'a') + "\n" + "tail");
   EXPECT_EQ(end_from(g.reader, 0), 199u);
   EXPECT_EQ(start_from(g.reader, 199, LineStep::Forward), 200u);
+}
+
+// Another process turns the byte before an empty line into a carriage return once the line's
+// first chunk is read: the line feed at the line's start ends it there, whatever lies before.
+TEST(FindEndLineTest, LineFeedAtTheLineStartEndsItThereWithoutLookingBehind) {
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto f = make_reader("ab\n\ncd", chunk_len);
+    f.log->change_after_read = 0;
+    f.log->change = [](std::string& content) { content[2] = '\r'; };
+    EXPECT_EQ(end_from(f.reader, 3), 3u) << "chunk " << chunk_len;
+    EXPECT_EQ(f.log->reads, (Reads{{3, std::min<std::size_t>(chunk_len, 3)}}))
+        << "chunk " << chunk_len;
+  }
 }
 
 TEST(FindStartLineTest, BackwardPassesOverThePreviousSeparator) {
@@ -144,10 +164,10 @@ TEST(FindStartLineTest, LongLineReadsItsChunksInOrder) {
   }
 }
 
-TEST(FindStartLineTest, ForwardWalkStopsAtTheLengthWhenTheFileWasShortened) {
+TEST(FindStartLineTest, ForwardWalkStopsAtTheLengthWhenTheLineFeedsAreGone) {
   for (const std::size_t chunk_len : chunk_lens) {
     auto f = make_reader("abc\ndef\n", chunk_len);
-    f.log->content = "abc";
+    f.log->content = "abcxdefx";
     EXPECT_EQ(start_from(f.reader, 3, LineStep::Forward), 8u);
   }
 }
@@ -204,12 +224,55 @@ TEST(ReadBytesTest, RepeatsShortReadsUntilFilledOrTheSystemSaysEnd) {
   EXPECT_EQ(buffer, "0123456789");
   EXPECT_EQ(f.log->reads, (Reads{{0, 10}, {3, 7}, {6, 4}, {9, 1}}));
 
-  // Another process shortened the file: what is gone reads as zeros.
+  // Another process shortened the file: the read that meets its end names where it is.
   f.log->content = "0123";
   f.log->reads.clear();
-  ASSERT_TRUE(f.reader.read_bytes(2, buffer).has_value());
-  EXPECT_EQ(buffer, std::string("23\0\0\0\0\0\0\0\0", 10));
+  EXPECT_EQ(f.reader.read_bytes(2, buffer), std::unexpected(ends_before_length(4, 10)));
   EXPECT_EQ(f.log->reads, (Reads{{2, 8}, {4, 6}}));
+}
+
+// The bytes a shortened file no longer has are never made up: every scan and the line's own read
+// fail where the read found the end, and the measured length stays in the message.
+TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
+  const std::string three_chunks = std::string(450, 'x') + "\n" + "tail";
+  for (const std::size_t per_read : {0, 1, 3}) {
+    const auto shaped = [per_read](Fixture f) {
+      if (per_read > 0) {
+        f.log->max_per_read = per_read;
+      }
+      return f;
+    };
+    // Shortened before the first read, inside the line that find_end_line walks.
+    auto f = shaped(make_reader("abc\ndef\n", 2));
+    f.log->content = "abc\nde";
+    f.reader.line_begin = 4;
+    EXPECT_EQ(f.reader.find_end_line(), std::unexpected(ends_before_length(6, 8)));
+    // The same for the Forward and Backward walks.
+    f.reader.line_begin = 7;
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Forward),
+              std::unexpected(ends_before_length(7, 8)));
+    f.reader.line_begin = 8;
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Backward),
+              std::unexpected(ends_before_length(6, 8)));
+    // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
+    auto g = shaped(make_reader(three_chunks));
+    const std::size_t first_chunk_reads = per_read > 0 ? (200 + per_read - 1) / per_read : 1;
+    g.log->change_after_read = first_chunk_reads - 1;
+    g.log->change = [](std::string& content) { content.resize(250); };
+    EXPECT_EQ(g.reader.find_end_line(), std::unexpected(ends_before_length(250, 455)));
+  }
+  // Through read_line: the line before the lost part stands, the line that reaches into it fails
+  // where its bytes end instead of ending in zeros.
+  const std::string lines = "abc\n" + std::string(300, 'd') + "\nghi";
+  for (const std::size_t chunk_len : chunk_lens) {
+    auto h = make_reader(lines, chunk_len);
+    h.log->content.resize(254);
+    auto first = h.reader.read_line(LineStep::Forward);
+    ASSERT_TRUE(first.has_value() && first->has_value()) << "chunk " << chunk_len;
+    EXPECT_EQ(**first, "abc");
+    EXPECT_EQ(h.reader.read_line(LineStep::Forward), std::unexpected(ends_before_length(254, 308)))
+        << "chunk " << chunk_len;
+  }
 }
 
 TEST(ReadBytesTest, ReadErrorsPassUnchangedThroughEveryScan) {

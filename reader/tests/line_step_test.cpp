@@ -143,6 +143,22 @@ TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   EXPECT_EQ(reader.line_begin, 8u);
 }
 
+// Another process rewrites the line feed before an empty line as a carriage return between the
+// backward scan that finds the line's start and the scan for its end: the step still hands out
+// the empty line, never an end before its start.
+TEST(ReadLineTest, LineStartFoundBeforeTheByteBeforeItChangesKeepsItsEndAtOrAfterIt) {
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader("ab\n\ncd", 200, &log);
+  reader.move_to_end();
+  ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "cd");
+  // The next step's first read is the backward scan's.
+  log->change_after_read = log->reads.size();
+  log->change = [](std::string& content) { content[2] = '\r'; };
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "");
+  EXPECT_EQ(reader.line_begin, 3u);
+  EXPECT_EQ(reader.line_end, 3u);
+}
+
 // The model's view of a step from the current line, found through model_line_at.
 std::optional<std::size_t> model_step(std::string_view content, LineStep step, std::uint64_t begin,
                                       std::uint64_t end, bool started) {

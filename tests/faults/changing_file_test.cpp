@@ -2,11 +2,13 @@
 //
 // The change lands at a known point of the run: a small shell script starts the tool, waits until
 // it has read a given number of bytes (its rchar in /proc), stops it, changes the file, and lets
-// it go on. The tool measured the file at the start, so it goes on as if the file still had that
-// length; reads past the real end deliver zeros, which are valid UTF-8 (U+0000).
+// it go on. The tool measured the file at the start: a read that meets the end of a shortened file
+// before that length ends the run with an error, and a file that grew is read only up to it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,41 +73,58 @@ class ChangingFileTest : public ::testing::Test {
   TemporaryDirectory dir;
 };
 
-TEST_F(ChangingFileTest, EndGoesOnOverZerosWhenTheFileIsShortened) {
-  // 512 Ki lines of 65 bytes: 32 MiB. It is cut to its first half while end is still near the
-  // end, after a few thousand lines.
-  const std::vector<std::string> lines = numbered_lines(512 * 1024);
-  const std::string content = joined(lines, "\n");
-  const std::string path = path_argument(dir.write("shrinking.txt", content));
-  const std::size_t kept_lines = lines.size() / 2;
-  const std::size_t kept_bytes = kept_lines * 65;
-
-  const RunResult result = run_tool_changing_file(
-      "truncate -s " + std::to_string(kept_bytes) + " '" + path + "'", {path, "end", "x"});
-  ASSERT_EQ(result.exit_status, 0) << result.error;
-  EXPECT_EQ(result.error, "");
-  // First the lines read before the cut, which end with the file's last line; last, once the walk
-  // back from the lost part reaches the line feed that now ends the file, one line of zeros from
-  // there to the old length, then every line that is left, unharmed.
-  const std::string first = lines.back() + "\n";
-  const std::vector<std::string> kept(lines.begin(), lines.begin() + kept_lines);
-  const std::string tail = std::string(content.size() - kept_bytes, '\0') + "\n" + last_first(kept);
-  ASSERT_GE(result.output.size(), first.size() + tail.size());
-  EXPECT_TRUE(result.output.starts_with(first));
-  EXPECT_TRUE(result.output.ends_with(tail));
+// Returns E from the report of a file that ends at byte E before `file_len`, or nothing when the
+// report is another.
+std::optional<std::uint64_t> end_before_length(const std::string& report, std::uint64_t file_len) {
+  const std::string head = "Error: Custom { kind: UnexpectedEof, error: \"The file ends at byte: ";
+  const std::string tail = ", before the length of " + std::to_string(file_len) +
+                           " bytes measured when it was opened\" }\n";
+  if (!report.starts_with(head) || !report.ends_with(tail) ||
+      report.size() <= head.size() + tail.size()) {
+    return std::nullopt;
+  }
+  const std::string digits = report.substr(head.size(), report.size() - head.size() - tail.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(digits);
 }
 
-TEST_F(ChangingFileTest, SearchEndsWithNoRowsWhenTheRestOfTheFileIsCut) {
-  // The only match is the last line; the file is cut far below it, and below where search is.
+TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
+  // 512 Ki lines of 65 bytes: 32 MiB, cut while the command is about 1 MiB into its work.
   std::vector<std::string> lines = numbered_lines(512 * 1024);
   lines.back() = "TOVIK-LATE match";
-  const std::string path = path_argument(dir.write("shrinking.txt", joined(lines, "\n")));
-
-  const RunResult result =
-      run_tool_changing_file("truncate -s 65 '" + path + "'", {path, "search", "TOVIK-LATE"});
-  ASSERT_EQ(result.exit_status, 0) << result.error;
-  EXPECT_EQ(result.error, "");
-  EXPECT_EQ(result.output, "no rows found\n");
+  const std::string content = joined(lines, "\n");
+  const struct Case {
+    std::vector<std::string> words;
+    std::size_t kept_bytes;
+    std::string full_output;  // what the command prints on the file left alone
+  } cases[] = {
+      // Cut to its first half while end is still near the end.
+      {{"end", "x"}, lines.size() / 2 * 65, last_first(lines)},
+      // The only match is the last line; the file is cut far below it, and below where search is.
+      {{"search", "TOVIK-LATE"}, 65, lines.back() + "\n"},
+      // Log rotation by copy and truncate.
+      {{"start", "4294967295"}, 0, content},
+  };
+  for (const Case& c : cases) {
+    const std::string path = path_argument(dir.write("shrinking.txt", content));
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const RunResult result = run_tool_changing_file(
+        "truncate -s " + std::to_string(c.kept_bytes) + " '" + path + "'", words);
+    const std::string& command = c.words[0];
+    EXPECT_EQ(result.exit_status, 1) << command << ": " << result.error;
+    // The report names a place in the part cut away, and the length measured at the start.
+    const std::optional<std::uint64_t> ends_at = end_before_length(result.error, content.size());
+    ASSERT_TRUE(ends_at.has_value()) << command << ": " << result.error;
+    EXPECT_GE(*ends_at, c.kept_bytes) << command;
+    EXPECT_LT(*ends_at, content.size()) << command;
+    // The lines printed before the cut stand, whole and as the file held them; not one byte the
+    // file never held follows them.
+    EXPECT_TRUE(c.full_output.starts_with(result.output)) << command;
+    EXPECT_TRUE(result.output.empty() || result.output.ends_with('\n')) << command;
+  }
 }
 
 TEST_F(ChangingFileTest, RandPrintsALineOfTheFileAsItWasWhenTheFileGrows) {

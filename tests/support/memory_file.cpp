@@ -2,6 +2,7 @@
 #include "tests/support/memory_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tovik::testing {
 
@@ -20,18 +21,26 @@ IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> 
   }
   const std::string& content = log_->content;
   const std::uint64_t length = log_->zeros_before + content.size();
-  if (offset >= length) {
-    return 0;
+  std::size_t count = 0;
+  if (offset < length) {
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), length - offset));
+    if (log_->max_per_read) {
+      count = std::min(count, *log_->max_per_read);
+    }
+    const std::size_t zeros =
+        offset < log_->zeros_before
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(count, log_->zeros_before - offset))
+            : 0;
+    if (zeros > 0) {
+      std::memset(into.data(), 0, zeros);
+    }
+    if (count > zeros) {
+      const auto from = static_cast<std::size_t>(offset + zeros - log_->zeros_before);
+      std::memcpy(into.data() + zeros, content.data() + from, count - zeros);
+    }
   }
-  std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), length - offset));
-  if (log_->max_per_read) {
-    count = std::min(count, *log_->max_per_read);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t at = offset + i;
-    into[i] =
-        at < log_->zeros_before ? '\0' : content[static_cast<std::size_t>(at - log_->zeros_before)];
+  if (log_->change_after_read == index) {
+    log_->change(log_->content);
   }
   return count;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ struct MemoryFileLog {
   /// read_at fails with this error from the read with this index (0-based) on, when set.
   std::optional<std::size_t> fail_from_read;
   std::optional<IoError> read_error;
+  /// After the read with this index (0-based) has delivered its bytes, `change` runs once on the
+  /// content, playing another process that rewrites or shortens the file between two reads.
+  std::optional<std::size_t> change_after_read;
+  std::function<void(std::string& content)> change;
   /// seek_to_end fails with this error, when set.
   std::optional<IoError> seek_error;
   bool closed = false;
