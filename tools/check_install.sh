@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and checks what lands there: the tool runs, and
-# the manual page is found by name and renders without a warning.
+# Installs a built tree into a temporary prefix and checks what lands there: the tool runs, the
+# manual page is found by name, carries the project's version and renders without a warning, and
+# the bash completion and the README are beside them.
 # Usage: tools/check_install.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +19,16 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 tool="$prefix/bin/tovik"
 page="$prefix/share/man/man1/tovik.1"
+completion="$prefix/share/bash-completion/completions/tovik"
+readme="$prefix/share/doc/tovik/README.md"
 [[ -x $tool ]] || fail "$tool was not installed"
 [[ -f $page ]] || fail "$page was not installed"
-cmp -s "$page" docs/tovik.1 || fail "$page differs from docs/tovik.1"
+cmp -s "$page" "$build_dir/tovik.1" || fail "$page differs from $build_dir/tovik.1"
+version=$(sed -n 's/^project(tovik VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+grep -q "^\.TH TOVIK 1 [0-9-]* \"tovik $version\"" "$page" ||
+  fail "the footer of $page does not name version $version"
+cmp -s "$completion" completion/tovik.bash || fail "$completion was not installed"
+cmp -s "$readme" README.md || fail "$readme was not installed"
 
 expected='Log of the sloop Marten, kept by the second mate.'
 got=$("$tool" examples/sample.txt start 1)
@@ -32,4 +40,5 @@ warnings=$(MANWIDTH=80 man --warnings -M "$prefix/share/man" tovik 2>&1 >/dev/nu
 warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff cannot read the page: $warnings"
 [[ -z $warnings ]] || fail "groff warns about the page: $warnings"
 
-echo "check_install: bin/tovik and share/man/man1/tovik.1 installed; the page renders cleanly"
+echo "check_install: bin/tovik, the manual page of version $version, the bash completion and" \
+  "the README installed; the page renders cleanly"

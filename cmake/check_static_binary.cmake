@@ -1,0 +1,18 @@
+# Build check of an optimised Linux tool: cmake -DOPTIMISED=0|1 -DREADELF=PATH -DBINARY=PATH -P ...
+# Fails when BINARY is no position-independent executable or needs a shared library beyond libc.
+if(NOT OPTIMISED)
+  return()
+endif()
+execute_process(COMMAND ${READELF} -h -d ${BINARY} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(status)
+  message(FATAL_ERROR "${READELF} cannot read ${BINARY}")
+endif()
+if(NOT headers MATCHES "Type:[ ]+DYN")
+  message(FATAL_ERROR "${BINARY} is not a position-independent executable")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${headers}")
+foreach(library IN LISTS needed)
+  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2)\\]")
+    message(FATAL_ERROR "${BINARY} needs ${library}: it should be linked statically")
+  endif()
+endforeach()
