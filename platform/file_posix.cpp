@@ -64,12 +64,16 @@ IoResult<std::unique_ptr<RandomAccessFile>> open_for_reading(const NativePath& p
     ::close(fd);
     return std::unexpected(IoError::from_os_code(EISDIR));
   }
-  // A standard stream that was closed at start-up must not become the file: what the tool
-  // writes to that stream would land in it.
-  if (fd <= STDERR_FILENO) {
+  // An output stream that was closed at start-up must not become the file: what the tool writes
+  // to that stream would land in it. Standard input is never used, so the file may keep it.
+  if (fd == STDOUT_FILENO || fd == STDERR_FILENO) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (moved < 0) {
-      return std::unexpected(last_error_closing(fd));
+      // With the descriptor limit at 3, no descriptor above 2 may exist: the call reports that
+      // as an invalid argument, but what is lacking is a descriptor.
+      const int code = errno == EINVAL ? EMFILE : errno;
+      ::close(fd);
+      return std::unexpected(IoError::from_os_code(code));
     }
     ::close(fd);
     fd = moved;

@@ -10,11 +10,12 @@ namespace tovik {
 enum class StandardStream { Output, Error };
 
 /// Readies the standard streams before anything is written: a stream that has no handle at
-/// start-up is remembered as absent, and a broken pipe ends the process quietly, as for any filter.
+/// start-up is remembered as absent, and a broken pipe or the file-size limit makes a write fail
+/// with an error rather than end the process.
 void prepare_standard_streams();
 
-/// Writes all of `bytes` to the stream; a stream that is absent drops them. Fails with the
-/// system's error.
+/// Writes all of `bytes` to the stream; a stream that is absent drops them. A broken pipe on
+/// standard output ends the process quietly, as for any filter. Fails with the system's error.
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
 
 }  // namespace tovik

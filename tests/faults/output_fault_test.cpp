@@ -1,6 +1,8 @@
-// Fault tests: standard output that fails, that is closed, or whose reader goes away, while the
-// tool works through a large file, and for each kind of small run.
+// Fault tests: standard output that fails, that is closed, that meets the file-size limit, or
+// whose reader goes away, while the tool works through a large file and for each kind of small
+// run; standard error whose reader has gone.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <csignal>
 #include <filesystem>
@@ -92,6 +94,93 @@ exit "${PIPESTATUS[0]}"
       EXPECT_EQ(result.error, "");
       EXPECT_EQ(result.exit_status, 128 + SIGPIPE);
     }
+  }
+}
+
+TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
+  // A child inherits the signal mask and the ignored signals of the thread that starts it.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t previous_mask;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous_mask), 0);
+  RunOptions options;
+  options.output = OutputRoute::PipeWithoutReader;
+  for (const bool parent_ignores_sigpipe : {false, true}) {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = parent_ignores_sigpipe ? SIG_IGN : SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &action, &previous), 0);
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"end", "x"}, {"start", "1000000"}}) {
+      SCOPED_TRACE(words[0] + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
+      std::vector<std::string> arguments = {path_argument(path)};
+      arguments.insert(arguments.end(), words.begin(), words.end());
+      const RunResult result = run_tool(arguments, options);
+      EXPECT_TRUE(result.killed_by_signal);
+      EXPECT_EQ(result.signal_number, SIGPIPE);
+      EXPECT_EQ(result.error, "");
+    }
+    ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
+  }
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr), 0);
+}
+
+// A report that cannot reach standard error is dropped: the run ends with the status it decided,
+// and does not die of the broken pipe.
+TEST_F(OutputFaultTest, ErrorStreamWhoseReaderHasGoneLeavesTheStatusAsDecided) {
+  const std::string file = path_argument(path);
+  const std::string missing = path_argument(dir.file("missing.txt"));
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"unknown command", {file, "RAND"}, "", 0},
+      {"missing file", {missing, "end", "x"}, "", 1},
+      {"empty file", {path_argument(dir.write("empty.txt", "")), "rand"}, "", 1},
+      {"bad count after the file is read", {file, "start", "-1"}, "", 1},
+      {"a command that writes nothing there",
+       {file, "start", "2"},
+       lines[0] + "\n" + lines[1] + "\n",
+       0},
+  };
+  RunOptions options;
+  options.error_without_reader = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run_tool(c.arguments, options);
+    EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+// Output to a file stops at the file-size limit with the bytes up to it written, and the next
+// write is reported like any other failed write, instead of SIGXFSZ ending the process.
+TEST_F(OutputFaultTest, FileSizeLimitIsReportedAsAFailedWrite) {
+  constexpr std::size_t limit = 1024;  // ulimit -f counts blocks of 1024 bytes
+  const struct {
+    std::vector<std::string> words;
+    std::string output;
+  } cases[] = {
+      {{"end", "x"}, last_first(lines)},
+      {{"start", "1000000"}, joined(lines, "\n")},
+  };
+  RunOptions options;
+  options.output = OutputRoute::File;
+  options.output_file = path_argument(dir.file("out.txt"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    std::vector<std::string> arguments = {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"",
+                                          TOVIK_TOOL_PATH, path_argument(path)};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    const RunResult result = run_program("bash", arguments, options);
+    EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
+    EXPECT_EQ(result.error, "Error: Os { code: 27, kind: Other, message: \"File too large\" }\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(read_file(dir.file("out.txt")), c.output.substr(0, limit));
   }
 }
 

@@ -21,6 +21,9 @@ struct RunOptions {
   std::string output_file;
   /// Standard error is closed when the child starts (unless it shares standard output's pipe).
   bool error_closed = false;
+  /// Standard error is a pipe whose reading end is closed before the child starts (unless it
+  /// shares standard output's pipe or is closed).
+  bool error_without_reader = false;
   /// A child still running after this long is killed and the test fails.
   std::chrono::milliseconds time_limit{std::chrono::seconds(60)};
 };

@@ -171,6 +171,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     error.close_read_end();
   } else {
     actions.dup2(error.write_end, STDERR_FILENO);
+    if (options.error_without_reader) {
+      error.close_read_end();
+    }
   }
 
   std::vector<char*> argv;

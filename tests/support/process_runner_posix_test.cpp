@@ -57,6 +57,15 @@ TEST(ProcessRunnerPosixTest, PipeWithoutReaderBreaksAtTheFirstWrite) {
   EXPECT_EQ(result.signal_number, SIGPIPE);
 }
 
+TEST(ProcessRunnerPosixTest, ErrorPipeWithoutReaderBreaksAtTheFirstWrite) {
+  RunOptions options;
+  options.error_without_reader = true;
+  const RunResult result = run_program("sh", {"-c", "trap - PIPE; echo x; echo y >&2"}, options);
+  EXPECT_EQ(result.output, "x\n");
+  EXPECT_TRUE(result.killed_by_signal);
+  EXPECT_EQ(result.signal_number, SIGPIPE);
+}
+
 TEST(ProcessRunnerPosixTest, HungChildIsKilledAndFailsTheTest) {
   RunResult result;
   RunOptions options;

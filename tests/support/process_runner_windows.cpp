@@ -184,6 +184,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     error.read_end.close();
   } else {
     startup.hStdError = error.write_end.get();
+    if (options.error_without_reader) {
+      error.read_end.close();
+    }
   }
 
   // Detached, the child has no console at all, so no console host is started for it. Wine starts
