@@ -51,6 +51,23 @@ struct Pipe {
   }
 };
 
+/// Returns the server end of a named pipe whose reader connected and was then disconnected, as a
+/// server does when it drops a client: writing to it fails with ERROR_PIPE_NOT_CONNECTED.
+HANDLE disconnected_pipe() {
+  static int count = 0;
+  const std::wstring name = L"\\\\.\\pipe\\tovik-test-" + std::to_wstring(::GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(++count);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, &inheritable);
+  const Handle reader(
+      ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (server == INVALID_HANDLE_VALUE || reader.get() == nullptr || !::DisconnectNamedPipe(server)) {
+    ADD_FAILURE() << "cannot make a disconnected pipe: error " << ::GetLastError();
+  }
+  return server;
+}
+
 // Decodes UTF-8 as generalised UTF-8, in which U+D800 to U+DFFF are encoded like every other
 // code point, so that a test can pass a lone surrogate; a byte that starts no sequence becomes
 // U+FFFD.
@@ -151,7 +168,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                              OPEN_EXISTING, 0, nullptr));
   Pipe output;
   Pipe error;
-  Handle output_file;
+  Handle output_target;  // the file or the disconnected pipe that standard output goes to
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -166,10 +183,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       startup.hStdError = output.write_end.get();
       break;
     case OutputRoute::File:
-      output_file.reset(::CreateFileW(program_path(options.output_file).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      startup.hStdOutput = output_file.get();
+      output_target.reset(::CreateFileW(program_path(options.output_file).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      startup.hStdOutput = output_target.get();
       output.read_end.close();
       break;
     case OutputRoute::Closed:
@@ -177,6 +194,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       break;
     case OutputRoute::PipeWithoutReader:
       startup.hStdOutput = output.write_end.get();
+      output.read_end.close();
+      break;
+    case OutputRoute::DisconnectedPipe:
+      output_target.reset(disconnected_pipe());
+      startup.hStdOutput = output_target.get();
       output.read_end.close();
       break;
   }
@@ -201,7 +223,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   // The child holds its own copies of the writing ends; the parent's would keep the pipes open.
   output.write_end.close();
   error.write_end.close();
-  output_file.close();
+  output_target.close();
   if (!started) {
     ADD_FAILURE() << "cannot start " << program << ": error " << start_error;
     return result;
