@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <array>
+#include <iostream>
 #include <thread>
 
 #include "src/tests/process_runner.h"
+#include "src/tests/process_start_windows.h"
 
 namespace tovik::testing {
 namespace {
@@ -160,6 +162,16 @@ std::thread drain(Handle& pipe, std::string& into) {
 
 }  // namespace
 
+DWORD start_with_one_retry(const std::string& program, const std::function<DWORD()>& start) {
+  const DWORD error = start();
+  if (error != ERROR_INTERNAL_ERROR) {
+    return error;
+  }
+  std::cout << "[ RETRY    ] starting " << program
+            << " failed with error 1359, Wine's internal error; starting it once more" << std::endl;
+  return start();
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   RunResult result;
@@ -217,14 +229,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   // would then never reach their end.
   std::wstring command_line = command_line_for(program_path(program), arguments);
   PROCESS_INFORMATION child{};
-  const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &child);
-  const DWORD start_error = ::GetLastError();
+  const DWORD start_error = start_with_one_retry(program, [&] {
+    return ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                            nullptr, nullptr, &startup, &child)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+  });
   // The child holds its own copies of the writing ends; the parent's would keep the pipes open.
   output.write_end.close();
   error.write_end.close();
   output_target.close();
-  if (!started) {
+  if (start_error != ERROR_SUCCESS) {
     ADD_FAILURE() << "cannot start " << program << ": error " << start_error;
     return result;
   }
