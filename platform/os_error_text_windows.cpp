@@ -10,9 +10,11 @@ namespace tovik {
 std::string os_error_message(std::int32_t code) {
   constexpr DWORD buffer_units = 2048;
   wchar_t buffer[buffer_units];
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(code), 0, buffer, buffer_units, nullptr);
+  // The system's default language, not the search from the thread's language to English that
+  // language 0 asks for.
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT), buffer, buffer_units, nullptr);
   if (length == 0) {
     const auto lookup_error = static_cast<std::int32_t>(::GetLastError());
     return "OS Error " + std::to_string(code) + " (FormatMessageW() returned error " +

@@ -46,7 +46,9 @@ Stream& stream_of(StandardStream which) {
 
 IoError write_failure(StandardStream which) {
   const DWORD code = ::GetLastError();
-  if (which == StandardStream::Output && (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA)) {
+  // ERROR_PIPE_NOT_CONNECTED is also how Wine reports a Unix pipe whose reader has gone.
+  if (which == StandardStream::Output &&
+      (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED)) {
     ::ExitProcess(broken_pipe_exit_status);
   }
   return IoError::from_os_code(static_cast<std::int32_t>(code));

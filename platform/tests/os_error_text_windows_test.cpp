@@ -10,12 +10,13 @@
 namespace tovik {
 namespace {
 
-// The system's message for `code` as FormatMessageW gives it, line break and all.
+// The system's message for `code` in the system's own language, named by its number, as
+// FormatMessageW gives it, line break and all.
 std::string system_text(std::int32_t code) {
   wchar_t buffer[2048];
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(code), 0, buffer, 2048, nullptr);
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(code),
+                                        ::GetSystemDefaultUILanguage(), buffer, 2048, nullptr);
   return utf16_to_utf8(std::wstring_view(buffer, length)).value_or("");
 }
 

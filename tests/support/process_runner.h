@@ -14,6 +14,7 @@ enum class OutputRoute {
   File,               // opened for writing on RunOptions::output_file (e.g. "/dev/full")
   Closed,             // no standard output at all when the child starts
   PipeWithoutReader,  // a pipe whose reading end is closed before the child starts
+  DisconnectedPipe,   // Windows only: a named pipe whose reader connected and was disconnected
 };
 
 struct RunOptions {

@@ -163,6 +163,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       actions.dup2(output.write_end, STDOUT_FILENO);
       output.close_read_end();
       break;
+    case OutputRoute::DisconnectedPipe:
+      ADD_FAILURE() << "a disconnected named pipe exists only on Windows";
+      return result;
   }
   if (options.output == OutputRoute::SharedWithError) {
     error.close_read_end();

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <array>
+#include <iostream>
 #include <thread>
 
 #include "tests/support/process_runner.h"
+#include "tests/support/process_start_windows.h"
 
 namespace tovik::testing {
 namespace {
@@ -50,6 +52,23 @@ struct Pipe {
     ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   }
 };
+
+/// Returns the server end of a named pipe whose reader connected and was then disconnected, as a
+/// server does when it drops a client: writing to it fails with ERROR_PIPE_NOT_CONNECTED.
+HANDLE disconnected_pipe() {
+  static int count = 0;
+  const std::wstring name = L"\\\\.\\pipe\\tovik-test-" + std::to_wstring(::GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(++count);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, &inheritable);
+  const Handle reader(
+      ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (server == INVALID_HANDLE_VALUE || reader.get() == nullptr || !::DisconnectNamedPipe(server)) {
+    ADD_FAILURE() << "cannot make a disconnected pipe: error " << ::GetLastError();
+  }
+  return server;
+}
 
 // Decodes UTF-8 as generalised UTF-8, in which U+D800 to U+DFFF are encoded like every other
 // code point, so that a test can pass a lone surrogate; a byte that starts no sequence becomes
@@ -143,6 +162,16 @@ std::thread drain(Handle& pipe, std::string& into) {
 
 }  // namespace
 
+DWORD start_with_one_retry(const std::string& program, const std::function<DWORD()>& start) {
+  const DWORD error = start();
+  if (error != ERROR_INTERNAL_ERROR) {
+    return error;
+  }
+  std::cout << "[ RETRY    ] starting " << program
+            << " failed with error 1359, Wine's internal error; starting it once more" << std::endl;
+  return start();
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   RunResult result;
@@ -151,7 +180,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                              OPEN_EXISTING, 0, nullptr));
   Pipe output;
   Pipe error;
-  Handle output_file;
+  Handle output_target;  // the file or the disconnected pipe that standard output goes to
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -166,10 +195,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       startup.hStdError = output.write_end.get();
       break;
     case OutputRoute::File:
-      output_file.reset(::CreateFileW(program_path(options.output_file).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      startup.hStdOutput = output_file.get();
+      output_target.reset(::CreateFileW(program_path(options.output_file).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      startup.hStdOutput = output_target.get();
       output.read_end.close();
       break;
     case OutputRoute::Closed:
@@ -177,6 +206,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       break;
     case OutputRoute::PipeWithoutReader:
       startup.hStdOutput = output.write_end.get();
+      output.read_end.close();
+      break;
+    case OutputRoute::DisconnectedPipe:
+      output_target.reset(disconnected_pipe());
+      startup.hStdOutput = output_target.get();
       output.read_end.close();
       break;
   }
@@ -195,14 +229,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   // would then never reach their end.
   std::wstring command_line = command_line_for(program_path(program), arguments);
   PROCESS_INFORMATION child{};
-  const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &child);
-  const DWORD start_error = ::GetLastError();
+  const DWORD start_error = start_with_one_retry(program, [&] {
+    return ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                            nullptr, nullptr, &startup, &child)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+  });
   // The child holds its own copies of the writing ends; the parent's would keep the pipes open.
   output.write_end.close();
   error.write_end.close();
-  output_file.close();
-  if (!started) {
+  output_target.close();
+  if (start_error != ERROR_SUCCESS) {
     ADD_FAILURE() << "cannot start " << program << ": error " << start_error;
     return result;
   }

@@ -1,8 +1,10 @@
-// Tests of the Windows process runner itself: full pipes, quoting, a hung child, a failed start.
+// Tests of the Windows process runner itself: full pipes, quoting, a hung child, a failed start,
+// a start retried.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/process_runner.h"
+#include "tests/support/process_start_windows.h"
 #include "tests/support/temporary_directory.h"
 
 namespace tovik::testing {
@@ -85,6 +87,41 @@ TEST(ProcessRunnerWindowsTest, ProgramThatCannotStartFailsTheTest) {
   RunResult result;
   EXPECT_NONFATAL_FAILURE(result = run_program("C:\\nonexistent\\program.exe", {}), "cannot start");
   EXPECT_EQ(result.exit_status, -1);
+}
+
+TEST(ProcessRunnerWindowsTest, OnlyWinesInternalErrorIsRetriedAndOnlyOnce) {
+  const struct {
+    const char* name;
+    std::vector<DWORD> codes;  // what each call of the start returns, in turn
+    DWORD result;
+    int calls;
+    bool says_so;
+  } cases[] = {
+      {"started", {ERROR_SUCCESS}, ERROR_SUCCESS, 1, false},
+      {"internal error, then started",
+       {ERROR_INTERNAL_ERROR, ERROR_SUCCESS},
+       ERROR_SUCCESS,
+       2,
+       true},
+      {"internal error twice",
+       {ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, ERROR_SUCCESS},
+       ERROR_INTERNAL_ERROR,
+       2,
+       true},
+      {"another error", {ERROR_FILE_NOT_FOUND, ERROR_SUCCESS}, ERROR_FILE_NOT_FOUND, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    ::testing::internal::CaptureStdout();
+    const DWORD result = start_with_one_retry("tovik.exe", [&] { return c.codes[calls++]; });
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(said.find("starting tovik.exe failed with error 1359") != std::string::npos,
+              c.says_so)
+        << said;
+  }
 }
 
 }  // namespace

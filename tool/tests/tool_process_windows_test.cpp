@@ -52,7 +52,10 @@ TEST(ToolProcessWindowsTest, StreamsWithoutAHandleDropWhatIsWrittenToThem) {
   EXPECT_EQ(lines.exit_status, 0);
 }
 
-// A filter whose reader has gone has done what was wanted of it: no report, status 0.
+// A filter whose reader has gone has done what was wanted of it: no report, status 0. A pipe
+// whose reading end is closed fails the write with ERROR_BROKEN_PIPE or ERROR_NO_DATA; one whose
+// reader was disconnected with ERROR_PIPE_NOT_CONNECTED, which is also how Wine reports a Unix
+// pipe whose reader has gone (`tovik.exe FILE end x | head -n 1` in a shell).
 TEST(ToolProcessWindowsTest, PipeWithoutReaderEndsTheRunQuietly) {
   const TemporaryDirectory dir;
   const struct {
@@ -64,13 +67,38 @@ TEST(ToolProcessWindowsTest, PipeWithoutReaderEndsTheRunQuietly) {
        {path_argument(dir.write("long.txt", std::string(5000, 'y') + "\n")), "start", "1"}},
       {"not all arguments entered", {}},
   };
+  for (const OutputRoute route : {OutputRoute::PipeWithoutReader, OutputRoute::DisconnectedPipe}) {
+    RunOptions options;
+    options.output = route;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (route == OutputRoute::DisconnectedPipe ? ", reader disconnected" : ""));
+      const RunResult result = run_tool(c.arguments, options);
+      EXPECT_EQ(result.error, "");
+      EXPECT_EQ(result.exit_status, 0);
+    }
+  }
+}
+
+// A report that cannot reach standard error is dropped; the status stays what the run decided.
+TEST(ToolProcessWindowsTest, ErrorPipeWithoutReaderLeavesTheStatusAsDecided) {
+  const TemporaryDirectory dir;
+  const std::string input = path_argument(dir.write("input.txt", content));
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {"unknown command", {input, "RAND"}, 0},
+      {"missing file", {path_argument(dir.file("missing.txt")), "end", "x"}, 1},
+  };
   RunOptions options;
-  options.output = OutputRoute::PipeWithoutReader;
+  options.error_without_reader = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = run_tool(c.arguments, options);
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.exit_status, c.status);
   }
 }
 
