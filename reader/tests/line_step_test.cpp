@@ -136,7 +136,7 @@ TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   TovikReader reader = make_reader("one\ntwo\nthree", 200, &log);
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "three");
-  log->fail_from_read = log->reads.size();
+  log->fail_from_read = log->read_count;
   log->read_error = IoError::from_os_code(EIO);
   EXPECT_EQ(reader.read_line(LineStep::Backward), std::unexpected(IoError::from_os_code(EIO)));
   EXPECT_EQ(reader.line_end, 8u);
@@ -152,7 +152,7 @@ TEST(ReadLineTest, LineStartFoundBeforeTheByteBeforeItChangesKeepsItsEndAtOrAfte
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "cd");
   // The next step's first read is the backward scan's.
-  log->change_after_read = log->reads.size();
+  log->change_after_read = log->read_count;
   log->change = [](std::string& content) { content[2] = '\r'; };
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "");
   EXPECT_EQ(reader.line_begin, 3u);

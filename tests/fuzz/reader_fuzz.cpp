@@ -1,5 +1,6 @@
 // Fuzz target: the line reader over any file content, chunk length and read size, stepping
-// forwards, backwards, from random offsets and in any mix, compared with the line model.
+// forwards, backwards, from random offsets and in any mix, compared with the line model; and
+// forwards over the file shortened after it was measured.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -24,9 +25,12 @@ namespace {
   std::abort();
 }
 
-void require(bool holds, const std::string& what) {
-  if (!holds) {
-    report_mismatch(what);
+// The description is built only on a mismatch: building it for every check cost more than the
+// reader's own work.
+template <typename Describe>
+void require(bool holds, Describe&& describe) {
+  if (!holds) [[unlikely]] {
+    report_mismatch(describe());
   }
 }
 
@@ -52,26 +56,40 @@ class ReaderCheck {
       : content_(std::move(content)),
         lines_(model_lines(content_)),
         chunk_len_(chunk_len),
-        max_per_read_(max_per_read) {}
+        max_per_read_(max_per_read) {
+    // Each line's UTF-8 verdict is the same at every visit: settle it once.
+    failures_.reserve(lines_.size());
+    for (const ModelLine& line : lines_) {
+      const auto valid = check_utf8(line.text);
+      failures_.push_back(
+          valid ? std::nullopt
+                : std::optional<std::string>(
+                      "The line starting at byte: " + std::to_string(line.begin) +
+                      " and ending at byte: " + std::to_string(line.end) +
+                      " is not valid UTF-8. Conversion error: " + valid.error().describe()));
+    }
+  }
 
   /// Returns a reader over the content, standing before its first line.
   TovikReader open() const {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
+    log->record_reads = false;
     auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
-    require(reader.has_value(), "a non-empty file did not open");
-    require(reader->file_len == content_.size(), "file_len is not the content's length");
+    require(reader.has_value(), [] { return "a non-empty file did not open"; });
+    require(reader->file_len == content_.size(),
+            [] { return "file_len is not the content's length"; });
     return std::move(*reader);
   }
 
   /// Checks the reader's invariants after an operation.
   void check_invariants(const TovikReader& reader, const char* after) const {
-    require(reader.line_begin <= reader.line_end && reader.line_end <= reader.file_len,
-            std::string("offsets ") + offsets(reader.line_begin, reader.line_end) + " after " +
-                after + " break line_begin <= line_end <= file_len " +
-                std::to_string(reader.file_len));
+    require(reader.line_begin <= reader.line_end && reader.line_end <= reader.file_len, [&] {
+      return std::string("offsets ") + offsets(reader.line_begin, reader.line_end) + " after " +
+             after + " break line_begin <= line_end <= file_len " + std::to_string(reader.file_len);
+    });
     require(reader.file_len == content_.size() && reader.chunk_len == chunk_len_,
-            std::string("file_len or chunk_len changed after ") + after);
+            [&] { return std::string("file_len or chunk_len changed after ") + after; });
   }
 
   /// Checks a step's result and the reader's fields against model line `index`: its text, or the
@@ -80,32 +98,31 @@ class ReaderCheck {
   void check_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
                   std::size_t index, const char* step) const {
     const ModelLine& line = lines_[index];
-    const std::string where = std::string(step) + " to model line " + std::to_string(index) +
-                              " at " + offsets(line.begin, line.end);
+    const auto where = [&] {
+      return std::string(step) + " to model line " + std::to_string(index) + " at " +
+             offsets(line.begin, line.end);
+    };
     check_invariants(reader, step);
-    require(reader.line_begin == line.begin && reader.line_end == line.end,
-            where + ": the reader stands at " + offsets(reader.line_begin, reader.line_end));
-    const auto valid = check_utf8(line.text);
-    if (valid) {
+    require(reader.line_begin == line.begin && reader.line_end == line.end, [&] {
+      return where() + ": the reader stands at " + offsets(reader.line_begin, reader.line_end);
+    });
+    const std::optional<std::string>& failure = failures_[index];
+    if (!failure) {
       require(result.has_value() && result->has_value() && **result == line.text,
-              where + ": wrong text or no line");
+              [&] { return where() + ": wrong text or no line"; });
       return;
     }
-    const std::string message =
-        "The line starting at byte: " + std::to_string(line.begin) +
-        " and ending at byte: " + std::to_string(line.end) +
-        " is not valid UTF-8. Conversion error: " + valid.error().describe();
     require(!result.has_value() && result.error().kind() == ErrorKind::Other &&
-                result.error().message() == message,
-            where + ": expected the error «" + message + "»");
+                result.error().message() == *failure,
+            [&] { return where() + ": expected the error «" + *failure + "»"; });
   }
 
   void check_no_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
                      std::uint64_t begin, std::uint64_t end, const char* step) const {
     require(result.has_value() && !result->has_value(),
-            std::string(step) + " at the edge gave a line or an error");
+            [&] { return std::string(step) + " at the edge gave a line or an error"; });
     require(reader.line_begin == begin && reader.line_end == end,
-            std::string(step) + " at the edge moved the reader");
+            [&] { return std::string(step) + " at the edge moved the reader"; });
   }
 
   void forward_walk() const {
@@ -116,6 +133,39 @@ class ReaderCheck {
     }
     const auto after_last = reader.read_line(LineStep::Forward);
     check_no_line(reader, after_last, lines_.back().begin, lines_.back().end, "Forward");
+  }
+
+  /// A forward walk over the file shortened to `cut` bytes after it was measured: each line whose
+  /// line feed lies before the cut is the model's, and the step that reaches the cut fails there,
+  /// naming it and the measured length.
+  void forward_walk_shortened_to(std::uint64_t cut) const {
+    auto [file, log] = memory_file(content_);
+    log->max_per_read = max_per_read_;
+    log->record_reads = false;
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
+    require(reader.has_value(), [] { return "a non-empty file did not open"; });
+    log->content.resize(cut);
+    const std::string ends = "The file ends at byte: " + std::to_string(cut) +
+                             ", before the length of " + std::to_string(content_.size()) +
+                             " bytes measured when it was opened";
+    for (std::size_t index = 0; index < lines_.size(); ++index) {
+      const auto result = reader->read_line(LineStep::Forward);
+      if (!result.has_value() && result.error().kind() == ErrorKind::UnexpectedEof) {
+        require(result.error().message() == ends, [&] {
+          return "a file shortened to " + std::to_string(cut) + " failed with «" +
+                 std::string(result.error().message()) + "», not «" + ends + "»";
+        });
+        return;
+      }
+      const ModelLine& line = lines_[index];
+      const std::uint64_t line_feed = content_[line.end] == '\n' ? line.end : line.end + 1;
+      require(line.end < content_.size() && line_feed < cut, [&] {
+        return "line " + offsets(line.begin, line.end) + " came out of a file shortened to " +
+               std::to_string(cut);
+      });
+      check_line(*reader, result, index, "Forward over a shortened file");
+    }
+    report_mismatch("a forward walk went past a file shortened to " + std::to_string(cut));
   }
 
   void backward_walk() const {
@@ -130,21 +180,28 @@ class ReaderCheck {
     check_no_line(reader, before_first, 0, lines_.front().end, "Backward");
   }
 
-  /// The scans alone from an offset: the line that holds it, its separator included.
-  void random_offset(std::uint64_t offset) const {
+  /// The scans alone from each offset: the line that holds it, its separator included. One
+  /// reader serves every offset, as the scans change none of its fields.
+  void random_offsets(const std::vector<std::uint64_t>& probes) const {
+    if (probes.empty()) {
+      return;
+    }
     TovikReader reader = open();
-    reader.line_begin = offset;
-    const auto start = reader.find_start_line(LineStep::Random);
-    require(start.has_value(), "find_start_line(Random) failed");
-    reader.line_begin = *start;
-    const auto end = reader.find_end_line();
-    require(end.has_value(), "find_end_line failed");
-    const std::size_t index = model_line_at(content_, offset);
-    const ModelLine& line = lines_[index];
-    require(*start == line.begin && *end == line.end,
-            "offset " + std::to_string(offset) + " gave the line " + offsets(*start, *end) +
-                ", not model line " + std::to_string(index) + " at " +
-                offsets(line.begin, line.end));
+    for (const std::uint64_t probe : probes) {
+      const std::uint64_t offset = probe % content_.size();
+      reader.line_begin = offset;
+      const auto start = reader.find_start_line(LineStep::Random);
+      require(start.has_value(), [] { return "find_start_line(Random) failed"; });
+      reader.line_begin = *start;
+      const auto end = reader.find_end_line();
+      require(end.has_value(), [] { return "find_end_line failed"; });
+      const std::size_t index = model_line_at(content_, offset);
+      const ModelLine& line = lines_[index];
+      require(*start == line.begin && *end == line.end, [&] {
+        return "offset " + std::to_string(offset) + " gave the line " + offsets(*start, *end) +
+               ", not model line " + std::to_string(index) + " at " + offsets(line.begin, line.end);
+      });
+    }
   }
 
   /// A mix of steps and moves, each checked against the model's idea of where the reader is.
@@ -190,8 +247,10 @@ class ReaderCheck {
           while (found < lines_.size() && lines_[found].begin != reader.line_begin) {
             ++found;
           }
-          require(found <= last, "Random stopped at " + std::to_string(reader.line_begin) +
-                                     ", which starts no line it may choose");
+          require(found <= last, [&] {
+            return "Random stopped at " + std::to_string(reader.line_begin) +
+                   ", which starts no line it may choose";
+          });
           index = found;
           at = At::Line;
           check_line(reader, result, index, "Random in a mix");
@@ -214,6 +273,8 @@ class ReaderCheck {
  private:
   std::string content_;
   std::vector<ModelLine> lines_;
+  /// For each model line, the message of its UTF-8 failure, or nothing when it is valid.
+  std::vector<std::optional<std::string>> failures_;
   std::size_t chunk_len_;
   std::optional<std::size_t> max_per_read_;
 };
@@ -231,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     probe = in.ConsumeIntegral<std::uint64_t>();
   }
   const auto seed = in.ConsumeIntegral<std::uint64_t>();
+  const auto cut = in.ConsumeIntegral<std::uint64_t>();
   const std::vector<std::uint8_t> moves =
       in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 32));
   std::string content = in.ConsumeRemainingBytesAsString();
@@ -241,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tovik::TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len);
     require(!reader.has_value() && reader.error().kind() == tovik::ErrorKind::UnexpectedEof &&
                 reader.error().message() == "Empty file" && log->closed,
-            "an empty file did not fail with a closed \"Empty file\"");
+            [] { return "an empty file did not fail with a closed \"Empty file\""; });
     return 0;
   }
   const std::uint64_t file_len = content.size();
@@ -249,9 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read));
   check.forward_walk();
   check.backward_walk();
-  for (const std::uint64_t probe : probes) {
-    check.random_offset(probe % file_len);
-  }
+  check.random_offsets(probes);
   check.step_mix(moves, seed);
+  check.forward_walk_shortened_to(cut % file_len);
   return 0;
 }

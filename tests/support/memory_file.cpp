@@ -14,8 +14,10 @@ IoResult<std::uint64_t> MemoryFile::seek_to_end() {
 }
 
 IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> into) {
-  const std::size_t index = log_->reads.size();
-  log_->reads.emplace_back(offset, into.size());
+  const std::size_t index = log_->read_count++;
+  if (log_->record_reads) {
+    log_->reads.emplace_back(offset, into.size());
+  }
   if (log_->fail_from_read && index >= *log_->fail_from_read) {
     return std::unexpected(*log_->read_error);
   }

@@ -20,8 +20,12 @@ struct MemoryFileLog {
   /// The content starts this far into the file; the bytes before it are zeros, as in a sparse
   /// file, so that offsets beyond 4 GiB cost no memory.
   std::uint64_t zeros_before = 0;
-  /// Each read_at call's offset and requested size, in order.
+  /// Each read_at call's offset and requested size, in order, while record_reads holds.
   std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+  /// A fuzz run, which reads millions of times and looks at none of them, turns this off.
+  bool record_reads = true;
+  /// The read_at calls so far; the read indices below count them.
+  std::size_t read_count = 0;
   /// At most this many bytes per read_at call (short reads), when set.
   std::optional<std::size_t> max_per_read;
   /// read_at fails with this error from the read with this index (0-based) on, when set.
