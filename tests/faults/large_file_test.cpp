@@ -75,7 +75,7 @@ class LargeFileTest : public ::testing::Test {
     arguments.insert(arguments.end(), words.begin(), words.end());
     RunOptions options;
     options.time_limit = std::chrono::seconds(30);
-    return run_tool(arguments, options);
+    return run_tool_process(arguments, options);
   }
 
   TemporaryDirectory dir;

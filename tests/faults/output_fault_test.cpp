@@ -45,7 +45,7 @@ TEST_F(OutputFaultTest, FullDeviceStopsTheFirstCommandWithOneReport) {
     SCOPED_TRACE(words[0]);
     std::vector<std::string> arguments = {path_argument(path)};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    const RunResult result = run_tool(arguments, options);
+    const RunResult result = run_tool_process(arguments, options);
     EXPECT_EQ(result.error,
               "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n");
     EXPECT_EQ(result.exit_status, 1);
@@ -61,7 +61,7 @@ TEST_F(OutputFaultTest, ClosedOutputAndErrorStreamsLetEveryLineGoNowhere) {
     SCOPED_TRACE(words[0]);
     std::vector<std::string> arguments = {path_argument(path)};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    const RunResult result = run_tool(arguments, options);
+    const RunResult result = run_tool_process(arguments, options);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.exit_status, 0);
   }
@@ -116,7 +116,7 @@ TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
       SCOPED_TRACE(words[0] + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
       std::vector<std::string> arguments = {path_argument(path)};
       arguments.insert(arguments.end(), words.begin(), words.end());
-      const RunResult result = run_tool(arguments, options);
+      const RunResult result = run_tool_process(arguments, options);
       EXPECT_TRUE(result.killed_by_signal);
       EXPECT_EQ(result.signal_number, SIGPIPE);
       EXPECT_EQ(result.error, "");
@@ -150,7 +150,7 @@ TEST_F(OutputFaultTest, ErrorStreamWhoseReaderHasGoneLeavesTheStatusAsDecided) {
   options.error_without_reader = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(c.arguments, options);
+    const RunResult result = run_tool_process(c.arguments, options);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.exit_status, c.status);
@@ -222,7 +222,8 @@ TEST_F(SmallRunOutputTest, FullDiskOnStandardOutputIsReportedOnce) {
   options.output_file = "/dev/full";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(process_arguments(dir, c.file, c.content, c.words), options);
+    const RunResult result =
+        run_tool_process(process_arguments(dir, c.file, c.content, c.words), options);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);
   }
@@ -252,7 +253,7 @@ TEST_F(SmallRunOutputTest, ClosedStandardStreamsAreNoFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result =
-        run_tool(process_arguments(dir, c.file, content, c.words), both_closed);
+        run_tool_process(process_arguments(dir, c.file, content, c.words), both_closed);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.exit_status, c.status);
     if (c.file == Written) {
@@ -264,22 +265,23 @@ TEST_F(SmallRunOutputTest, ClosedStandardStreamsAreNoFailure) {
   RunOptions output_closed;
   output_closed.output = OutputRoute::Closed;
   const RunResult end =
-      run_tool(process_arguments(dir, Written, content, {"end", "x"}), output_closed);
+      run_tool_process(process_arguments(dir, Written, content, {"end", "x"}), output_closed);
   EXPECT_EQ(end.error, "");
   EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(read_file(dir.file("input.txt")), content);
   const RunResult missing =
-      run_tool(process_arguments(dir, Missing, "", {"end", "x"}), output_closed);
+      run_tool_process(process_arguments(dir, Missing, "", {"end", "x"}), output_closed);
   EXPECT_EQ(missing.error, missing_file_report);
   EXPECT_EQ(missing.exit_status, 1);
 
   RunOptions error_closed;
   error_closed.error_closed = true;
   const RunResult start =
-      run_tool(process_arguments(dir, Written, content, {"start", "5"}), error_closed);
+      run_tool_process(process_arguments(dir, Written, content, {"start", "5"}), error_closed);
   EXPECT_EQ(start.output, "first\nsecond\n");
   EXPECT_EQ(start.exit_status, 0);
-  const RunResult empty = run_tool(process_arguments(dir, Written, "", {"end", "x"}), error_closed);
+  const RunResult empty =
+      run_tool_process(process_arguments(dir, Written, "", {"end", "x"}), error_closed);
   EXPECT_EQ(empty.output, "");
   EXPECT_EQ(empty.exit_status, 1);
 }
@@ -306,7 +308,7 @@ TEST_F(SmallRunOutputTest, PipeWithoutReaderEndsTheRunQuietly) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
       const RunResult result =
-          run_tool(process_arguments(dir, c.file, c.content, c.words), options);
+          run_tool_process(process_arguments(dir, c.file, c.content, c.words), options);
       EXPECT_TRUE(result.killed_by_signal);
       EXPECT_EQ(result.signal_number, SIGPIPE);
       EXPECT_EQ(result.error, "");

@@ -50,7 +50,7 @@ TEST(SpecialFileTest, EachIsReportedBeforeAnyCommandAndLeftAsItWas) {
       SCOPED_TRACE(file.path.string() + " " + (words.empty() ? "" : words[0]));
       std::vector<std::string> arguments = {path_argument(file.path)};
       arguments.insert(arguments.end(), words.begin(), words.end());
-      const RunResult result = run_tool(arguments, options);
+      const RunResult result = run_tool_process(arguments, options);
       EXPECT_FALSE(result.timed_out);
       EXPECT_EQ(result.output, "");
       EXPECT_EQ(result.error, file.error);

@@ -49,8 +49,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 #ifdef TOVIK_TOOL_PATH
 /// Runs the tool under test, whose path the build gives as TOVIK_TOOL_PATH, with `arguments`.
-inline RunResult run_tool(const std::vector<std::string>& arguments,
-                          const RunOptions& options = {}) {
+inline RunResult run_tool_process(const std::vector<std::string>& arguments,
+                                  const RunOptions& options = {}) {
   return run_program(TOVIK_TOOL_PATH, arguments, options);
 }
 #endif

@@ -56,15 +56,15 @@ TEST(ProcessRunnerWindowsTest, ArgumentsArriveUnchangedThroughThePlatformsQuotin
   for (const std::string& argument : cases) {
     SCOPED_TRACE(argument);
     const std::string whole = path_argument(dir.write("whole", argument));
-    const RunResult found = run_tool({whole, "search", argument});
+    const RunResult found = run_tool_process({whole, "search", argument});
     EXPECT_EQ(found.output, argument + "\n");
     const std::string shorter =
         path_argument(dir.write("shorter", argument.substr(0, argument.size() - 1) + "\n"));
-    const RunResult not_found = run_tool({shorter, "search", argument});
+    const RunResult not_found = run_tool_process({shorter, "search", argument});
     EXPECT_EQ(not_found.output, "no rows found\n");
   }
   // An empty argument still counts: without it, search would be an unknown command.
-  const RunResult empty = run_tool({path_argument(dir.write("any", "x\n")), "search", ""});
+  const RunResult empty = run_tool_process({path_argument(dir.write("any", "x\n")), "search", ""});
   EXPECT_EQ(empty.output, "x\n");
 }
 

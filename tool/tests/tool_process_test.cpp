@@ -34,7 +34,7 @@ class ToolProcessTest : public ::testing::Test {
 
   void expect_case(const ToolCase& c, const RunOptions& options = {}) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(arguments_for(c.file, c.content, c.words), options);
+    const RunResult result = run_tool_process(arguments_for(c.file, c.content, c.words), options);
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);
@@ -103,7 +103,7 @@ TEST_F(ToolProcessTest, LinesPrintedBeforeAFailureReachThePipeBeforeTheReport) {
   RunOptions options;
   options.output = OutputRoute::SharedWithError;
   const RunResult result =
-      run_tool(arguments_for(Written, bad_second_line, {"start", "4"}), options);
+      run_tool_process(arguments_for(Written, bad_second_line, {"start", "4"}), options);
   EXPECT_EQ(result.output, "ab\n" + bad_second_line_report);
   EXPECT_EQ(result.exit_status, 1);
 }
@@ -116,7 +116,7 @@ TEST_F(ToolProcessTest, RandDrawsAfreshInEachRun) {
   int short_count = 0;
   constexpr int runs = 80;
   for (int i = 0; i < runs; ++i) {
-    const RunResult result = run_tool({path, "rand"});
+    const RunResult result = run_tool_process({path, "rand"});
     ASSERT_EQ(result.exit_status, 0) << result.error;
     ASSERT_TRUE(result.output == "a\n" || result.output == "bbbbbbbbb\n")
         << "printed «" << result.output << "»";
@@ -146,7 +146,7 @@ TEST_P(ToolProcessSystemToolsTest, EndIsTacAndStartIsHead) {
   if (tac.exit_status != 0) {
     GTEST_SKIP() << "tac cannot run here: " << tac.error;
   }
-  const RunResult end = run_tool({argument, "end", "x"});
+  const RunResult end = run_tool_process({argument, "end", "x"});
   EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(end.error, "");
   EXPECT_TRUE(end.output == tac.output) << "end differs from tac";
@@ -158,7 +158,7 @@ TEST_P(ToolProcessSystemToolsTest, EndIsTacAndStartIsHead) {
     SCOPED_TRACE("start " + std::to_string(count));
     const RunResult head = run_program("head", {"-n", std::to_string(count), argument});
     ASSERT_EQ(head.exit_status, 0) << head.error;
-    const RunResult start = run_tool({argument, "start", std::to_string(count)});
+    const RunResult start = run_tool_process({argument, "start", std::to_string(count)});
     EXPECT_EQ(start.exit_status, 0);
     EXPECT_EQ(start.error, "");
     EXPECT_TRUE(start.output == head.output) << "start differs from head -n";
@@ -189,7 +189,7 @@ TEST_F(ToolProcessPosixTest, ArgumentsThatAreNotUtf8AreReportedFirst) {
   // clang-format on
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(arguments_for(c.file, c.content, c.words));
+    const RunResult result = run_tool_process(arguments_for(c.file, c.content, c.words));
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);
@@ -199,12 +199,12 @@ TEST_F(ToolProcessPosixTest, ArgumentsThatAreNotUtf8AreReportedFirst) {
 TEST_F(ToolProcessPosixTest, PathThatIsNotUtf8IsOpenedAsItsBytes) {
   const std::string name = dir.path().native() + "/caf\xe9.txt";
   dir.write("caf\xe9.txt", "one\ntwo\n");
-  const RunResult end = run_tool({name, "end", "x"});
+  const RunResult end = run_tool_process({name, "end", "x"});
   EXPECT_EQ(end.output, "two\none\n");
   EXPECT_EQ(end.error, "");
   EXPECT_EQ(end.exit_status, 0);
 
-  const RunResult missing = run_tool({dir.path().native() + "/gon\xe9.txt", "end", "x"});
+  const RunResult missing = run_tool_process({dir.path().native() + "/gon\xe9.txt", "end", "x"});
   EXPECT_EQ(missing.output, "");
   EXPECT_EQ(missing.error, missing_file_report);
   EXPECT_EQ(missing.exit_status, 1);

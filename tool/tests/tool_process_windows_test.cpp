@@ -34,20 +34,20 @@ TEST(ToolProcessWindowsTest, StreamsWithoutAHandleDropWhatIsWrittenToThem) {
   both_closed.error_closed = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run_tool(c.arguments, both_closed).exit_status, c.status);
+    EXPECT_EQ(run_tool_process(c.arguments, both_closed).exit_status, c.status);
   }
   EXPECT_EQ(read_file(dir.file("input.txt")), content);
 
   RunOptions output_closed;
   output_closed.output = OutputRoute::Closed;
-  const RunResult report = run_tool({missing, "end", "x"}, output_closed);
+  const RunResult report = run_tool_process({missing, "end", "x"}, output_closed);
   EXPECT_EQ(report.error,
             "Error: Os { code: 2, kind: NotFound, message: \"" + system_message(2) + "\" }\n");
   EXPECT_EQ(report.exit_status, 1);
 
   RunOptions error_closed;
   error_closed.error_closed = true;
-  const RunResult lines = run_tool({input, "start", "5"}, error_closed);
+  const RunResult lines = run_tool_process({input, "start", "5"}, error_closed);
   EXPECT_EQ(lines.output, content);
   EXPECT_EQ(lines.exit_status, 0);
 }
@@ -73,7 +73,7 @@ TEST(ToolProcessWindowsTest, PipeWithoutReaderEndsTheRunQuietly) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) +
                    (route == OutputRoute::DisconnectedPipe ? ", reader disconnected" : ""));
-      const RunResult result = run_tool(c.arguments, options);
+      const RunResult result = run_tool_process(c.arguments, options);
       EXPECT_EQ(result.error, "");
       EXPECT_EQ(result.exit_status, 0);
     }
@@ -96,7 +96,7 @@ TEST(ToolProcessWindowsTest, ErrorPipeWithoutReaderLeavesTheStatusAsDecided) {
   options.error_without_reader = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult result = run_tool(c.arguments, options);
+    const RunResult result = run_tool_process(c.arguments, options);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.exit_status, c.status);
   }
@@ -108,8 +108,8 @@ TEST(ToolProcessWindowsTest, OutputToAFileIsTheExactBytes) {
   RunOptions options;
   options.output = OutputRoute::File;
   options.output_file = path_argument(dir.file("out.txt"));
-  const RunResult result =
-      run_tool({path_argument(dir.write("input.txt", "a\r\n\xc3\xa9\nlast")), "end", "x"}, options);
+  const RunResult result = run_tool_process(
+      {path_argument(dir.write("input.txt", "a\r\n\xc3\xa9\nlast")), "end", "x"}, options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(read_file(dir.file("out.txt")), "last\n\xc3\xa9\na\n");
@@ -121,7 +121,7 @@ TEST(ToolProcessWindowsTest, APathBeyondTheCodePageIsOpened) {
   const std::filesystem::path path =
       dir.path() / std::filesystem::path(std::u8string(name.begin(), name.end()));
   std::ofstream(path, std::ios::binary) << "one\ntwo\n";
-  const RunResult end = run_tool({path_argument(path), "end", "x"});
+  const RunResult end = run_tool_process({path_argument(path), "end", "x"});
   EXPECT_EQ(end.output, "two\none\n");
   EXPECT_EQ(end.error, "");
   EXPECT_EQ(end.exit_status, 0);
