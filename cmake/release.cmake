@@ -31,6 +31,10 @@ if(NOT WIN32 AND NOT TOVIK_SANITIZE)
     set(tovik_static_link_options -static-pie)
     message(STATUS "Optimised builds of tovik link as a static PIE")
   else()
+    # POSITION_INDEPENDENT_CODE below then links the tool with -pie, where the compiler does
+    # not by default.
+    include(CheckPIESupported)
+    check_pie_supported()
     set(tovik_static_link_options -static-libstdc++ -static-libgcc)
     message(STATUS "Optimised builds of tovik link libstdc++ and libgcc statically (no static PIE)")
   endif()

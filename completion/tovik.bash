@@ -2,6 +2,8 @@
 # Loaded by bash-completion, whose helpers join a word that holds a colon or an equals sign and
 # complete file names with their quoting.
 _tovik() {
+  # _init_completion sets all four; they stay local to this call.
+  # shellcheck disable=SC2034
   local cur prev words cword
   _init_completion -n := || return
   case $cword in

@@ -43,8 +43,10 @@ check() {
   COMP_CWORD=$cword
   COMPREPLY=()
   "$function" tovik "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-  local got
-  got=$(((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|')
+  local got=
+  if ((${#COMPREPLY[@]})); then
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|')
+  fi
   if [[ $got != "$expected" ]]; then
     echo "FAIL: '$line<TAB>' offered '$got', expected '$expected'"
     failures=$((failures + 1))
