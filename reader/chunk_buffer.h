@@ -12,7 +12,7 @@ namespace tovik {
 class ChunkBuffer {
  public:
   explicit ChunkBuffer(std::size_t size)
-      : heap_(size > inline_.size() ? std::make_unique<char[]>(size) : nullptr),
+      : heap_(size > inline_.size() ? std::make_unique_for_overwrite<char[]>(size) : nullptr),
         bytes_(heap_ ? heap_.get() : inline_.data(), size) {}
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;

@@ -1,6 +1,6 @@
 // Fuzz target: the line reader over any file content, chunk length and read size, stepping
 // forwards, backwards, from random offsets and in any mix, compared with the line model; and
-// forwards over the file shortened after it was measured.
+// forwards over the file shortened after it was measured. Each input makes one of these walks.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -45,6 +45,18 @@ class FuzzedBits final : public RandomBits {
 };
 
 FuzzedBits fuzzed_bits;
+
+// What one input checks. Each input makes one walk, of the fuzzer's choosing: the walks share
+// little coverage, so the fuzzer keeps inputs for each, and an input costs one walk's reads
+// instead of all five.
+enum class Walk {
+  Forward,
+  Backward,
+  RandomOffsets,
+  StepMix,
+  ForwardOverShortened,
+  kMaxValue = ForwardOverShortened
+};
 
 std::string offsets(std::uint64_t begin, std::uint64_t end) {
   return std::to_string(begin) + ".." + std::to_string(end);
@@ -285,6 +297,7 @@ class ReaderCheck {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovik::testing;
   FuzzedDataProvider in(data, size);
+  const auto walk = in.ConsumeEnum<Walk>();
   const auto chunk_len = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   const auto per_read = in.ConsumeIntegralInRange<std::size_t>(0, 64);
   std::vector<std::uint64_t> probes(in.ConsumeIntegralInRange<std::size_t>(0, 8));
@@ -309,10 +322,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t file_len = content.size();
   const ReaderCheck check(std::move(content), chunk_len,
                           per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read));
-  check.forward_walk();
-  check.backward_walk();
-  check.random_offsets(probes);
-  check.step_mix(moves, seed);
-  check.forward_walk_shortened_to(cut % file_len);
+  switch (walk) {
+    case Walk::Forward:
+      check.forward_walk();
+      break;
+    case Walk::Backward:
+      check.backward_walk();
+      break;
+    case Walk::RandomOffsets:
+      check.random_offsets(probes);
+      break;
+    case Walk::StepMix:
+      check.step_mix(moves, seed);
+      break;
+    case Walk::ForwardOverShortened:
+      check.forward_walk_shortened_to(cut % file_len);
+      break;
+  }
   return 0;
 }
