@@ -31,7 +31,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovik-completion.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-export HOME=$work
+export HOME=$work TERM=dumb
+unset INPUTRC
 mkdir logs
 touch notes.txt "my log.txt" "it's.txt" "key=value.txt" "app-08:00.log" "v2~draft.txt" \
   logs/a.log logs/b.log
