@@ -106,6 +106,7 @@ if [[ $shell == fish ]]; then
   for word in "${command_words[@]}"; do
     case_ "tovik notes.txt $word " ''
   done
+  case_ 'tovik notes.txt start n' ''
   case_ 'tovik notes.txt search Day ' ''
   case_ 'tovik notes.txt end x > no' 'notes.txt'
 else
@@ -118,6 +119,7 @@ else
   for word in "${command_words[@]}"; do
     case_ "tovik notes.txt $word " "tovik notes.txt $word"
   done
+  case_ 'tovik notes.txt start n' 'tovik notes.txt start n'
   case_ 'tovik notes.txt search Day ' 'tovik notes.txt search Day'
   case_ 'tovik notes.txt end x > no' 'tovik notes.txt end x > notes.txt'
 fi
