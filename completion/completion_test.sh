@@ -41,51 +41,51 @@ touch notes.txt "my log.txt" "it's.txt" "key=value.txt" "app-08:00.log" "v2~draf
 # zsh), or the completions it offers, sorted and joined by spaces (fish).
 lines=()
 expected=()
-case_() {
+expect() {
   lines+=("$1")
   expected+=("$2")
 }
 
 case $shell in
   bash)
-    case_ 'tovik ' "tovik app-08\\:00.log it\\'s.txt key\\=value.txt logs my\\ log.txt notes.txt v2~draft.txt"
-    case_ 'tovik no' 'tovik notes.txt'
-    case_ 'tovik my' 'tovik my\ log.txt'
-    case_ 'tovik "my' 'tovik "my log.txt"'
-    case_ "tovik 'it" "tovik 'it'\\''s.txt'"
-    case_ 'tovik it' "tovik it\\'s.txt"
+    expect 'tovik ' "tovik app-08\\:00.log it\\'s.txt key\\=value.txt logs my\\ log.txt notes.txt v2~draft.txt"
+    expect 'tovik no' 'tovik notes.txt'
+    expect 'tovik my' 'tovik my\ log.txt'
+    expect 'tovik "my' 'tovik "my log.txt"'
+    expect "tovik 'it" "tovik 'it'\\''s.txt'"
+    expect 'tovik it' "tovik it\\'s.txt"
     # = and : end the word readline replaces, so only what follows them is inserted.
-    case_ 'tovik key=' 'tovik key=value.txt'
-    case_ 'tovik key=v' 'tovik key=value.txt'
-    case_ 'tovik key\=' 'tovik key\=value.txt'
-    case_ 'tovik "key=' 'tovik "key=value.txt"'
-    case_ 'tovik app-08:' 'tovik app-08:00.log'
-    case_ 'tovik v2~' 'tovik v2~draft.txt'
-    case_ 'tovik ~/no' 'tovik ~/notes.txt'
+    expect 'tovik key=' 'tovik key=value.txt'
+    expect 'tovik key=v' 'tovik key=value.txt'
+    expect 'tovik key\=' 'tovik key\=value.txt'
+    expect 'tovik "key=' 'tovik "key=value.txt"'
+    expect 'tovik app-08:' 'tovik app-08:00.log'
+    expect 'tovik v2~' 'tovik v2~draft.txt'
+    expect 'tovik ~/no' 'tovik ~/notes.txt'
     ;;
   zsh)
-    case_ 'tovik ' "tovik app-08:00.log it\\'s.txt key=value.txt logs my\\ log.txt notes.txt v2\\~draft.txt"
-    case_ 'tovik no' 'tovik notes.txt'
-    case_ 'tovik my' 'tovik my\ log.txt'
-    case_ 'tovik "my' 'tovik "my log.txt"'
-    case_ "tovik 'it" "tovik 'it'\\''s.txt"
-    case_ 'tovik it' "tovik it\\'s.txt"
-    case_ 'tovik key=' 'tovik key=value.txt'
-    case_ 'tovik "key=' 'tovik "key=value.txt"'
-    case_ 'tovik app-08:' 'tovik app-08:00.log'
-    case_ 'tovik v2~' 'tovik v2\~draft.txt'
-    case_ 'tovik ~/no' 'tovik ~/notes.txt'
+    expect 'tovik ' "tovik app-08:00.log it\\'s.txt key=value.txt logs my\\ log.txt notes.txt v2\\~draft.txt"
+    expect 'tovik no' 'tovik notes.txt'
+    expect 'tovik my' 'tovik my\ log.txt'
+    expect 'tovik "my' 'tovik "my log.txt"'
+    expect "tovik 'it" "tovik 'it'\\''s.txt"
+    expect 'tovik it' "tovik it\\'s.txt"
+    expect 'tovik key=' 'tovik key=value.txt'
+    expect 'tovik "key=' 'tovik "key=value.txt"'
+    expect 'tovik app-08:' 'tovik app-08:00.log'
+    expect 'tovik v2~' 'tovik v2\~draft.txt'
+    expect 'tovik ~/no' 'tovik ~/notes.txt'
     ;;
   fish)
-    case_ 'tovik ' "app-08:00.log it's.txt key=value.txt logs/ my log.txt notes.txt v2~draft.txt"
-    case_ 'tovik no' 'notes.txt'
-    case_ 'tovik my\ ' 'my log.txt'
-    case_ "tovik \"it" "it's.txt"
+    expect 'tovik ' "app-08:00.log it's.txt key=value.txt logs/ my log.txt notes.txt v2~draft.txt"
+    expect 'tovik no' 'notes.txt'
+    expect 'tovik my\ ' 'my log.txt'
+    expect "tovik \"it" "it's.txt"
     # fish also completes what follows an = or a : as a file of its own, for every command.
-    case_ 'tovik key=v' 'key=v2~draft.txt key=value.txt'
-    case_ 'tovik app-08:0' 'app-08:00.log'
-    case_ 'tovik v2~' 'v2~draft.txt'
-    case_ 'tovik ~/no' '~/notes.txt'
+    expect 'tovik key=v' 'key=v2~draft.txt key=value.txt'
+    expect 'tovik app-08:0' 'app-08:00.log'
+    expect 'tovik v2~' 'v2~draft.txt'
+    expect 'tovik ~/no' '~/notes.txt'
     ;;
   *)
     echo "FAIL: no cases for $shell"
@@ -97,31 +97,31 @@ esac
 # command word (the operands are the user's own text or count), and a redirection's file.
 if [[ $shell == fish ]]; then
   # fish falls back to words that match in another case, so RA offers rand.
-  case_ 'tovik notes.txt RA' "$(printf '%s\n' "${command_words[@]}" | grep -ix 'ra.*' | paste -sd ' ')"
-  case_ 'tovik logs/' 'logs/a.log logs/b.log'
-  case_ 'tovik missing' ''
-  case_ 'tovik notes.txt ' "$words"
-  case_ 'tovik app-08:00.log ' "$words"
-  case_ 'tovik notes.txt s' "$(printf '%s\n' "${command_words[@]}" | grep '^s' | paste -sd ' ')"
+  expect 'tovik notes.txt RA' "$(printf '%s\n' "${command_words[@]}" | grep -ix 'ra.*' | paste -sd ' ')"
+  expect 'tovik logs/' 'logs/a.log logs/b.log'
+  expect 'tovik missing' ''
+  expect 'tovik notes.txt ' "$words"
+  expect 'tovik app-08:00.log ' "$words"
+  expect 'tovik notes.txt s' "$(printf '%s\n' "${command_words[@]}" | grep '^s' | paste -sd ' ')"
   for word in "${command_words[@]}"; do
-    case_ "tovik notes.txt $word " ''
+    expect "tovik notes.txt $word " ''
   done
-  case_ 'tovik notes.txt start n' ''
-  case_ 'tovik notes.txt search Day ' ''
-  case_ 'tovik notes.txt end x > no' 'notes.txt'
+  expect 'tovik notes.txt start n' ''
+  expect 'tovik notes.txt search Day ' ''
+  expect 'tovik notes.txt end x > no' 'notes.txt'
 else
-  case_ 'tovik logs/' 'tovik logs/a.log logs/b.log'
-  case_ 'tovik missing' 'tovik missing'
-  case_ 'tovik notes.txt ' "tovik notes.txt $words"
-  case_ 'tovik app-08:00.log ' "tovik app-08:00.log $words"
-  case_ 'tovik notes.txt s' "tovik notes.txt $(printf '%s\n' "${command_words[@]}" | grep '^s' | paste -sd ' ')"
-  case_ 'tovik notes.txt RA' 'tovik notes.txt RA'
+  expect 'tovik logs/' 'tovik logs/a.log logs/b.log'
+  expect 'tovik missing' 'tovik missing'
+  expect 'tovik notes.txt ' "tovik notes.txt $words"
+  expect 'tovik app-08:00.log ' "tovik app-08:00.log $words"
+  expect 'tovik notes.txt s' "tovik notes.txt $(printf '%s\n' "${command_words[@]}" | grep '^s' | paste -sd ' ')"
+  expect 'tovik notes.txt RA' 'tovik notes.txt RA'
   for word in "${command_words[@]}"; do
-    case_ "tovik notes.txt $word " "tovik notes.txt $word"
+    expect "tovik notes.txt $word " "tovik notes.txt $word"
   done
-  case_ 'tovik notes.txt start n' 'tovik notes.txt start n'
-  case_ 'tovik notes.txt search Day ' 'tovik notes.txt search Day'
-  case_ 'tovik notes.txt end x > no' 'tovik notes.txt end x > notes.txt'
+  expect 'tovik notes.txt start n' 'tovik notes.txt start n'
+  expect 'tovik notes.txt search Day ' 'tovik notes.txt search Day'
+  expect 'tovik notes.txt end x > no' 'tovik notes.txt end x > notes.txt'
 fi
 
 if [[ $shell == fish ]]; then
