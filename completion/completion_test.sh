@@ -85,6 +85,7 @@ case $shell in
     expect 'tovik key=v' 'key=v2~draft.txt key=value.txt'
     expect 'tovik app-08:0' 'app-08:00.log'
     expect 'tovik v2~' 'v2~draft.txt'
+    # shellcheck disable=SC2088 # fish offers the ~ as typed.
     expect 'tovik ~/no' '~/notes.txt'
     ;;
   *)
@@ -127,6 +128,7 @@ fi
 if [[ $shell == fish ]]; then
   got=()
   for line in "${lines[@]}"; do
+    # shellcheck disable=SC2016 # the script is fish's, its arguments $argv.
     got+=("$(fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$line" |
       cut -f1 | LC_ALL=C sort | paste -sd ' ')")
   done

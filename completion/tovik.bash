@@ -25,7 +25,7 @@ _tovik() {
 # breaks), while cur holds the whole word: each reply drops the part of cur up to that break.
 # A quoted or escaped break is no break to readline, and cur then is no prefix of the replies.
 _tovik_ltrim_word_breaks() {
-  local breaks= prefix
+  local breaks='' prefix
   [[ $COMP_WORDBREAKS == *=* ]] && breaks+='='
   [[ $COMP_WORDBREAKS == *:* ]] && breaks+=':'
   [[ -n $breaks && $cur == *["$breaks"]* ]] || return 0
