@@ -5,16 +5,29 @@ include(GNUInstallDirs)
 # The manual page carries the version in its footer.
 configure_file(${PROJECT_SOURCE_DIR}/docs/tovik.1.in ${CMAKE_BINARY_DIR}/tovik.1 @ONLY)
 
+# The documents the README links to, shipped beside it so that its links work where it is installed.
+set(TOVIK_LINKED_DOCS
+  ${PROJECT_SOURCE_DIR}/docs/benchmarks.md
+  ${PROJECT_SOURCE_DIR}/docs/benchmarks.png
+  ${PROJECT_SOURCE_DIR}/docs/design.md)
+
 if(WIN32)
   # A zip is unpacked wherever its user likes: the program and its README side by side.
   install(TARGETS tovik RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${TOVIK_LINKED_DOCS} DESTINATION docs)
 else()
   install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/tovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Each completion where its shell looks on Debian, under the install prefix.
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.bash
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tovik)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/_tovik
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.fish
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${TOVIK_LINKED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 endif()
 
 set(TOVIK_PACKAGE_MAINTAINER "tovik maintainers <maintainers@tovik.example>"
@@ -50,11 +63,15 @@ endif()
 include(CPack)
 
 if(TOVIK_TESTS AND NOT WIN32)
-  # Tab completion, driven through bash.
-  add_test(NAME bash_completion
-    COMMAND bash ${PROJECT_SOURCE_DIR}/completion/tovik_completion_test.sh
-      ${PROJECT_SOURCE_DIR}/completion/tovik.bash)
-  set_tests_properties(bash_completion PROPERTIES SKIP_RETURN_CODE 77)
+  # Tab completion in each real shell, held to the command table's words.
+  foreach(completion IN ITEMS "bash;tovik.bash" "zsh;_tovik" "fish;tovik.fish")
+    list(GET completion 0 shell)
+    list(GET completion 1 script)
+    add_test(NAME ${shell}_completion
+      COMMAND bash ${PROJECT_SOURCE_DIR}/completion/completion_test.sh ${shell}
+        ${PROJECT_SOURCE_DIR}/completion/${script} $<TARGET_FILE:command_words>)
+    set_tests_properties(${shell}_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  endforeach()
   # The README's install section names the packages this version makes.
   add_test(NAME readme_install_version
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "error/io_error.h"
@@ -16,6 +17,9 @@ struct Command {
   std::size_t operand_count;
   IoResult<void> (*run)(TovikReader& reader, std::string_view operand, LineOutput& out);
 };
+
+/// Returns every command the tool knows, each word once.
+std::span<const Command> command_table();
 
 /// Returns the command for the exact, case-sensitive `word` followed by exactly `operand_count`
 /// operands, or null when there is none.

@@ -1,4 +1,4 @@
-// The tool's four commands.
+// The tool's commands.
 #include "tool/commands.h"
 
 #include "error/try.h"

@@ -1,4 +1,4 @@
-// The tool's four commands. Each steps the reader, prints what it finds to `out`, and returns
+// The tool's commands. Each steps the reader, prints what it finds to `out`, and returns
 // nothing when done or the first error it meets, unchanged.
 #pragma once
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks what lands there: the tool runs, the
 # manual page is found by name, carries the project's version and renders without a warning, and
-# the bash completion and the README are beside them.
+# the bash, zsh and fish completions and the README are beside them, with every file the README
+# links to.
 # Usage: tools/check_install.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,20 @@ version=$(sed -n 's/^project(tovik VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 grep -q "^\.TH TOVIK 1 [0-9-]* \"tovik $version\"" "$page" ||
   fail "the footer of $page does not name version $version"
 cmp -s "$completion" completion/tovik.bash || fail "$completion was not installed"
+for pair in "zsh/vendor-completions/_tovik:_tovik" "fish/vendor_completions.d/tovik.fish:tovik.fish"; do
+  cmp -s "$prefix/share/${pair%%:*}" "completion/${pair#*:}" ||
+    fail "$prefix/share/${pair%%:*} was not installed"
+done
 cmp -s "$readme" README.md || fail "$readme was not installed"
+# Every relative link of an installed document leads to an installed file.
+while IFS= read -r document; do
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+    [[ -f "$(dirname "$document")/$target" ]] ||
+      fail "${document#"$prefix"/} links to $target, which is not installed"
+  done < <(grep -o '\]([^)]*)' "$document" | sed 's/^](\(.*\))$/\1/')
+done < <(find "$prefix/share/doc/tovik" -name '*.md')
 
 expected='Log of the sloop Marten, kept by the second mate.'
 got=$("$tool" examples/sample.txt start 1)
@@ -40,5 +54,5 @@ warnings=$(MANWIDTH=80 man --warnings -M "$prefix/share/man" tovik 2>&1 >/dev/nu
 warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff cannot read the page: $warnings"
 [[ -z $warnings ]] || fail "groff warns about the page: $warnings"
 
-echo "check_install: bin/tovik, the manual page of version $version, the bash completion and" \
-  "the README installed; the page renders cleanly"
+echo "check_install: bin/tovik, the manual page of version $version, the bash, zsh and fish" \
+  "completions and the README with the documents it links installed; the page renders cleanly"

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "tool/commands.h"
 
 namespace tovik {
@@ -21,6 +24,17 @@ TEST(CommandTableTest, MatchesTheExactWordWithTheExactNumberOfOperands) {
   for (const auto& [word, count] : unknown) {
     EXPECT_EQ(find_command(word, count), nullptr) << word << " with " << count;
   }
+}
+
+// The completions' tests hold the shells to the table's words, so each word must name one command
+// and be found with its own number of operands.
+TEST(CommandTableTest, ListsEachWordOnceAndFindsItWithItsOperands) {
+  std::set<std::string_view> words;
+  for (const Command& command : command_table()) {
+    EXPECT_TRUE(words.insert(command.word).second) << command.word << " is listed twice";
+    EXPECT_EQ(find_command(command.word, command.operand_count), &command) << command.word;
+  }
+  EXPECT_EQ(words, (std::set<std::string_view>{"end", "rand", "search", "start"}));
 }
 
 }  // namespace

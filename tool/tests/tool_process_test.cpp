@@ -74,6 +74,22 @@ TEST_F(ToolProcessTest, EndToEndCasesGiveTheirExactOutputErrorAndStatus) {
   }
 }
 
+// There are no options: a word that looks like one is the path of a file, and a missing file is
+// reported as such, however the word is followed.
+TEST_F(ToolProcessTest, OptionLikeWordsAreFileNames) {
+  const std::vector<std::vector<std::string>> argument_lists = {
+      {"--help"}, {"-h"}, {"--version"}, {"--help", "rand"}, {"-h", "start", "1"},
+  };
+  for (const std::vector<std::string>& arguments : argument_lists) {
+    SCOPED_TRACE(arguments.front() + " with " + std::to_string(arguments.size() - 1) + " more");
+    ASSERT_FALSE(std::filesystem::exists(arguments.front()));
+    const RunResult result = run_tool_process(arguments);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, missing_file_report);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
 // The command line is the platform's: each argument from the command word on is checked as
 // Unicode before anything else happens, used or not.
 TEST_F(ToolProcessTest, ArgumentThatIsNotUnicodeIsReportedFirst) {
