@@ -1,12 +1,17 @@
 // Fault tests: standard output that fails, that is closed, that meets the file-size limit, or
 // whose reader goes away, while the tool works through a large file and for each kind of small
 // run; standard error whose reader has gone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/faults/file_state.h"
@@ -124,6 +129,62 @@ TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
     ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
   }
   ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr), 0);
+}
+
+// The first process of a PID namespace (a container's entry point) ignores the SIGPIPE it raises
+// itself: it still ends quietly, with the status a shell shows for the signal.
+TEST_F(OutputFaultTest, FirstProcessOfAPidNamespaceEndsQuietlyOnABrokenPipe) {
+  if (run_program("unshare", {"--pid", "--fork", "true"}).exit_status != 0) {
+    GTEST_SKIP() << "unshare cannot make a PID namespace here";
+  }
+  RunOptions options;
+  options.output = OutputRoute::PipeWithoutReader;
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"end", "x"}, {"start", "1000000"}}) {
+    SCOPED_TRACE(words[0]);
+    std::vector<std::string> arguments = {"--pid", "--fork", TOVIK_TOOL_PATH, path_argument(path)};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const RunResult result = run_program("unshare", arguments, options);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.exit_status, 128 + SIGPIPE);
+  }
+}
+
+// A parent may leave the output pipe non-blocking (the flag belongs to the pipe, which parent and
+// child share): a full pipe refuses bytes for a while, and the tool waits instead of failing.
+// Standard error shares the pipe, so a report would show in the output.
+TEST_F(OutputFaultTest, NonBlockingOutputLosesNothingToASlowReader) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string file = path_argument(path);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDERR_FILENO);
+    ::execl(TOVIK_TOOL_PATH, TOVIK_TOOL_PATH, file.c_str(), "start", "1000000", nullptr);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string output;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    output.append(buffer, static_cast<std::size_t>(got));
+    // A slow reader: the tool finds the pipe full again and again.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(output.size(), lines.size() * 65);
+  EXPECT_TRUE(output == joined(lines, "\n"))
+      << output.substr(output.size() > 200 ? output.size() - 200 : 0);
 }
 
 // A report that cannot reach standard error is dropped: the run ends with the status it decided,
