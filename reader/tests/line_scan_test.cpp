@@ -170,16 +170,22 @@ TEST(FindStartLineTest, ForwardWalkStopsAtTheLengthWhenTheLineFeedsAreGone) {
   }
 }
 
+// Returns a file of line feeds, carriage returns, UTF-8 and the odd line longer than a chunk.
+std::string generated_content(std::mt19937& random) {
+  const char* pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x82\xac"};
+  std::string content;
+  const int length = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < length; ++i) {
+    content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
+  }
+  return content;
+}
+
 // Every scan from every place in generated files agrees with the model, at every chunk length.
 TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
   std::mt19937 random(42);
-  const char* pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x82\xac"};
   for (int round = 0; round < 60; ++round) {
-    std::string content;
-    const int length = 1 + static_cast<int>(random() % 40);
-    for (int i = 0; i < length; ++i) {
-      content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
-    }
+    const std::string content = generated_content(random);
     const auto lines = testing::model_lines(content);
     for (const std::size_t chunk_len : {1, 2, 3, 7, 64, 200}) {
       auto f = make_reader(content, chunk_len);
@@ -196,6 +202,38 @@ TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
         ASSERT_EQ(start_from(f.reader, r, LineStep::Random),
                   lines[testing::model_line_at(content, r)].begin)
             << "offset " << r << ", chunk " << chunk_len;
+      }
+    }
+  }
+}
+
+// Reading forwards through a generated file shortened to each length after it was measured gives
+// exactly the model's lines whose line feed is left, then fails at the cut.
+TEST(LineScanModelTest, ForwardWalkOverAShortenedFileGivesEachLineWhoseLineFeedIsLeft) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 12; ++round) {
+    const std::string content = generated_content(random);
+    const auto lines = testing::model_lines(content);
+    for (std::size_t cut = 0; cut < content.size(); ++cut) {
+      std::size_t left = 0;
+      while (left < lines.size() && lines[left].end < content.size() &&
+             (content[lines[left].end] == '\n' ? lines[left].end : lines[left].end + 1) < cut) {
+        ++left;
+      }
+      const IoError at_cut = IoError::custom(
+          ErrorKind::UnexpectedEof, "A read at byte: " + std::to_string(cut) +
+                                        " found the end of the file, before the length of " +
+                                        std::to_string(content.size()) +
+                                        " bytes measured when it was opened");
+      for (const std::size_t chunk_len : {1, 3, 64, 200}) {
+        auto f = make_reader(content, chunk_len);
+        f.log->content.resize(cut);
+        for (std::size_t index = 0; index < left; ++index) {
+          ASSERT_EQ(f.reader.read_line(LineStep::Forward), lines[index].text)
+              << "cut " << cut << ", chunk " << chunk_len << ", line " << index;
+        }
+        ASSERT_EQ(f.reader.read_line(LineStep::Forward), std::unexpected(at_cut))
+            << "cut " << cut << ", chunk " << chunk_len;
       }
     }
   }
