@@ -51,7 +51,14 @@ IoError last_error_closing(int fd) {
 IoResult<std::unique_ptr<RandomAccessFile>> open_for_reading(const NativePath& path) {
   // O_NONBLOCK keeps a FIFO or a device from blocking the open: such a file is then reported
   // when its length is measured. O_NOCTTY keeps a terminal from becoming ours.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+  // A file under a lease (a Samba oplock, an NFS delegation) refuses a non-blocking open while the
+  // holder is told to let go; waiting for that, as other readers do, is what the user wants. A
+  // FIFO never refuses this way, so it still never blocks.
+  if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) {
     return std::unexpected(IoError::from_os_code(errno));
   }

@@ -14,8 +14,10 @@ enum class StandardStream { Output, Error };
 /// with an error rather than end the process.
 void prepare_standard_streams();
 
-/// Writes all of `bytes` to the stream; a stream that is absent drops them. A broken pipe on
-/// standard output ends the process quietly, as for any filter. Fails with the system's error.
+/// Writes all of `bytes` to the stream, waiting for room where the stream is non-blocking; a
+/// stream that is absent drops them. A broken pipe on standard output ends the process quietly,
+/// as for any filter. Fails with the system's error, and with WriteZero when the stream takes none
+/// of the bytes.
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
 
 }  // namespace tovik

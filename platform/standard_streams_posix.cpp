@@ -1,11 +1,14 @@
 // Standard output and standard error on POSIX: descriptors 1 and 2, written with write(2).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "error/try.h"
 #include "platform/standard_streams.h"
+#include "platform/stream_write.h"
 
 namespace tovik {
 namespace {
@@ -17,10 +20,42 @@ bool descriptor_closed(int fd) {
   return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
 }
 
-// A filter whose reader has gone ends quietly, by the signal a shell expects of it.
-void end_by_broken_pipe() {
+// A filter whose reader has gone ends quietly, by the signal a shell expects of it. The first
+// process of a PID namespace (a container's entry point) ignores a signal it has no handler for,
+// even its own, so there the raise returns, and the run ends with the status a shell would show.
+[[noreturn]] void end_by_broken_pipe() {
   ::signal(SIGPIPE, SIG_DFL);
   ::raise(SIGPIPE);
+  ::_exit(128 + SIGPIPE);
+}
+
+// A stream the parent left non-blocking refuses bytes while its pipe is full; waiting for room,
+// as a blocking stream would, loses nothing.
+IoResult<void> wait_until_writable(int fd) {
+  pollfd stream{.fd = fd, .events = POLLOUT, .revents = 0};
+  if (::poll(&stream, 1, -1) < 0 && errno != EINTR) {
+    return std::unexpected(IoError::from_os_code(errno));
+  }
+  return {};
+}
+
+// One write(2) that takes some of the bytes, after as many waits for room as it takes.
+IoResult<std::size_t> write_some(StandardStream stream, int fd, std::string_view bytes) {
+  while (true) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written >= 0) {
+      return static_cast<std::size_t>(written);
+    }
+    const int code = errno;
+    if (code == EAGAIN || code == EWOULDBLOCK) {
+      TRY(wait_until_writable(fd));
+      continue;
+    }
+    if (stream == StandardStream::Output && code == EPIPE) {
+      end_by_broken_pipe();
+    }
+    return std::unexpected(IoError::from_os_code(code));
+  }
 }
 
 }  // namespace
@@ -46,18 +81,8 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
     return {};
   }
   const int fd = output ? STDOUT_FILENO : STDERR_FILENO;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      const int code = errno;
-      if (output && code == EPIPE) {
-        end_by_broken_pipe();
-      }
-      return std::unexpected(IoError::from_os_code(code));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+  return write_whole(stream, bytes,
+                     [stream, fd](std::string_view rest) { return write_some(stream, fd, rest); });
 }
 
 }  // namespace tovik

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "error/try.h"
 #include "platform/console_text_windows.h"
 #include "platform/standard_streams.h"
+#include "platform/stream_write.h"
 
 namespace tovik {
 namespace {
@@ -55,15 +57,14 @@ IoError write_failure(StandardStream which) {
 }
 
 IoResult<void> write_bytes(StandardStream which, HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
+  return write_whole(which, bytes, [which, handle](std::string_view rest) -> IoResult<std::size_t> {
     DWORD written = 0;
-    const auto count = static_cast<DWORD>(std::min(bytes.size(), max_write_count));
-    if (!::WriteFile(handle, bytes.data(), count, &written, nullptr)) {
+    const auto count = static_cast<DWORD>(std::min(rest.size(), max_write_count));
+    if (!::WriteFile(handle, rest.data(), count, &written, nullptr)) {
       return std::unexpected(write_failure(which));
     }
-    bytes.remove_prefix(written);
-  }
-  return {};
+    return written;
+  });
 }
 
 IoResult<void> write_console(StandardStream which, Stream& stream, std::string_view bytes) {
@@ -71,15 +72,15 @@ IoResult<void> write_console(StandardStream which, Stream& stream, std::string_v
     const std::size_t slice = std::min(bytes.size(), console_slice);
     const std::wstring text = stream.text.take(bytes.substr(0, slice));
     bytes.remove_prefix(slice);
-    std::wstring_view rest = text;
-    while (!rest.empty()) {
-      DWORD written = 0;
-      if (!::WriteConsoleW(stream.handle, rest.data(), static_cast<DWORD>(rest.size()), &written,
-                           nullptr)) {
-        return std::unexpected(write_failure(which));
-      }
-      rest.remove_prefix(written);
-    }
+    TRY(write_whole(which, std::wstring_view(text),
+                    [which, &stream](std::wstring_view rest) -> IoResult<std::size_t> {
+                      DWORD written = 0;
+                      if (!::WriteConsoleW(stream.handle, rest.data(),
+                                           static_cast<DWORD>(rest.size()), &written, nullptr)) {
+                        return std::unexpected(write_failure(which));
+                      }
+                      return written;
+                    }));
   }
   return {};
 }

@@ -28,14 +28,29 @@ const char* find_last(const char* bytes, std::size_t size, char byte) {
 #endif
 }
 
+// `at` is where the read got no byte: the file ends there or before, not necessarily there.
 IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
-  return IoError::custom(ErrorKind::UnexpectedEof, "The file ends at byte: " + std::to_string(at) +
-                                                       ", before the length of " +
-                                                       std::to_string(file_len) +
-                                                       " bytes measured when it was opened");
+  return IoError::custom(ErrorKind::UnexpectedEof,
+                         "A read at byte: " + std::to_string(at) +
+                             " found the end of the file, before the length of " +
+                             std::to_string(file_len) + " bytes measured when it was opened");
 }
 
 }  // namespace
+
+IoResult<std::size_t> TovikReader::read_available(std::uint64_t offset,
+                                                  std::span<char> into) const {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    const std::size_t got =
+        TRY(file->read_at(offset + filled, into.subspan(filled, into.size() - filled)));
+    if (got == 0) {
+      break;
+    }
+    filled += got;
+  }
+  return filled;
+}
 
 IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) const {
   // Nothing past file_len is ever looked at, so asking only for the bytes before it lets a full
@@ -43,16 +58,11 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
   const std::uint64_t available = offset < file_len ? file_len - offset : 0;
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
-  std::size_t filled = 0;
-  while (filled < wanted) {
-    const std::size_t got =
-        TRY(file->read_at(offset + filled, into.subspan(filled, wanted - filled)));
-    // The file measured file_len bytes when it was opened; another process has shortened it
-    // since. The bytes it no longer has are not made up.
-    if (got == 0) {
-      return std::unexpected(ends_before_length(offset + filled, file_len));
-    }
-    filled += got;
+  const std::size_t filled = TRY(read_available(offset, into.first(wanted)));
+  // The file measured file_len bytes when it was opened; another process has shortened it
+  // since, or it never held them. The bytes it does not have are not made up.
+  if (filled < wanted) {
+    return std::unexpected(ends_before_length(offset + filled, file_len));
   }
   std::memset(into.data() + filled, 0, into.size() - filled);
   return {};
@@ -68,8 +78,10 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - end));
     const std::span<char> bytes = chunk.first(scan);
-    TRY(read_bytes(end, bytes));
-    if (const auto* found = static_cast<const char*>(std::memchr(bytes.data(), line_feed, scan))) {
+    // A line feed that has arrived ends the line, whatever the file lacks after it.
+    const std::size_t filled = TRY(read_available(end, bytes));
+    if (const auto* found =
+            static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
       const std::size_t i = static_cast<std::size_t>(found - bytes.data());
       if (i > 0) {
         return end + i - (bytes[i - 1] == carriage_return ? 1 : 0);
@@ -84,6 +96,9 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
       char before = 0;
       TRY(read_bytes(end - 1, std::span(&before, 1)));
       return before == carriage_return ? end - 1 : end;
+    }
+    if (filled < scan) {
+      return std::unexpected(ends_before_length(end + filled, file_len));
     }
     end += scan;
     if (end == file_len) {
@@ -102,8 +117,8 @@ IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) const {
 }
 
 // line_begin lies on the separator of the line just left: the next line starts after the first
-// line feed from there. The walk stops at file_len, which only another process rewriting the
-// file can make it reach.
+// line feed from there, and the bytes after that line feed need not be there. The walk stops at
+// file_len, which only another process rewriting the file can make it reach.
 IoResult<std::uint64_t> TovikReader::find_start_forward() const {
   std::uint64_t pos = line_begin;
   ChunkBuffer chunk(chunk_len);
@@ -111,9 +126,13 @@ IoResult<std::uint64_t> TovikReader::find_start_forward() const {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - pos));
     const std::span<char> bytes = chunk.first(scan);
-    TRY(read_bytes(pos, bytes));
-    if (const auto* found = static_cast<const char*>(std::memchr(bytes.data(), line_feed, scan))) {
+    const std::size_t filled = TRY(read_available(pos, bytes));
+    if (const auto* found =
+            static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
       return pos + static_cast<std::uint64_t>(found - bytes.data()) + 1;
+    }
+    if (filled < scan) {
+      return std::unexpected(ends_before_length(pos + filled, file_len));
     }
     pos += scan;
   }

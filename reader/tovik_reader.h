@@ -50,15 +50,16 @@ class TovikReader {
   bool on_line_after_final_separator() const { return line_begin == file_len; }
 
   /// Fills `into` with the bytes at `offset` onwards; bytes at or past file_len are zero and never
-  /// read. Fails with the system's error, and with UnexpectedEof when the file ends before
-  /// file_len (another process has shortened it).
+  /// read. Fails with the system's error, and with UnexpectedEof when a read finds the end of the
+  /// file before file_len (another process has shortened it, or it never held what it measured).
   IoResult<void> read_bytes(std::uint64_t offset, std::span<char> into) const;
 
   /// Returns the start offset of the line to step to from line_begin. Fails as read_bytes.
   IoResult<std::uint64_t> find_start_line(LineStep step) const;
 
   /// Returns the end offset of the line that starts at line_begin: the offset of its separator,
-  /// or file_len; never before line_begin. Fails as read_bytes.
+  /// or file_len; never before line_begin. Fails as read_bytes, but only for bytes before the
+  /// line feed it finds: what the file lacks after that does not matter.
   IoResult<std::uint64_t> find_end_line() const;
 
   std::unique_ptr<RandomAccessFile> file;
@@ -79,6 +80,9 @@ class TovikReader {
   TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len, std::size_t chunk_len,
               RandomBits& random);
 
+  /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
+  /// returns how many bytes arrived. Fails with the system's error.
+  IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;
   IoResult<std::string> read_current_line() const;

@@ -1,7 +1,5 @@
 // The start-up routine: the process's entry point, which hands the platform's command line,
 // streams, files and random source to the tool and turns its outcome into the exit status.
-#include <new>
-
 #include "error/try.h"
 #include "platform/command_line.h"
 #include "platform/file.h"
@@ -31,13 +29,8 @@ tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {
 int main(int argc, char** argv) {
   tovik::prepare_standard_streams();
   StandardConsole console;
-  tovik::IoResult<void> outcome;
   // The line buffer is the one allocation that can be large, and the reader reports it itself;
-  // any other allocation failure still ends in a report, never in a crash.
-  try {
-    outcome = run(argc, argv, console);
-  } catch (const std::bad_alloc&) {
-    outcome = std::unexpected(tovik::IoError::custom(tovik::ErrorKind::Other, "Out of memory"));
-  }
-  return tovik::report_outcome(outcome, console);
+  // any other allocation failure, also one while the report is built, still ends in a report,
+  // never in a crash.
+  return tovik::run_and_report([&] { return run(argc, argv, console); }, console);
 }

@@ -17,4 +17,13 @@ int report_outcome(const IoResult<void>& outcome, Console& console) {
   return 1;
 }
 
+int report_out_of_memory(Console& console) noexcept {
+  // A console that must convert the text, as a Windows console does, may itself need memory.
+  try {
+    (void)console.write(StandardStream::Error, out_of_memory_report);
+  } catch (const std::bad_alloc&) {
+  }
+  return 1;
+}
+
 }  // namespace tovik

@@ -8,6 +8,7 @@
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
@@ -43,11 +44,8 @@ std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step
 
 constexpr std::size_t chunk_lens[] = {1, 2, 3, 7, 200};
 
-IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
-  return IoError::custom(ErrorKind::UnexpectedEof, "The file ends at byte: " + std::to_string(at) +
-                                                       ", before the length of " +
-                                                       std::to_string(file_len) +
-                                                       " bytes measured when it was opened");
+std::unexpected<IoError> unexpected_eof(std::string message) {
+  return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, std::move(message)));
 }
 
 TEST(FindEndLineTest, EndsAtTheSeparatorOrTheEndOfTheFile) {
@@ -172,16 +170,22 @@ TEST(FindStartLineTest, ForwardWalkStopsAtTheLengthWhenTheLineFeedsAreGone) {
   }
 }
 
+// Returns a file of line feeds, carriage returns, UTF-8 and the odd line longer than a chunk.
+std::string generated_content(std::mt19937& random) {
+  const char* pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x82\xac"};
+  std::string content;
+  const int length = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < length; ++i) {
+    content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
+  }
+  return content;
+}
+
 // Every scan from every place in generated files agrees with the model, at every chunk length.
 TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
   std::mt19937 random(42);
-  const char* pieces[] = {"a", "\r", "\n", "\r\n", "\xc3\xa9", "\xe2\x82\xac"};
   for (int round = 0; round < 60; ++round) {
-    std::string content;
-    const int length = 1 + static_cast<int>(random() % 40);
-    for (int i = 0; i < length; ++i) {
-      content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
-    }
+    const std::string content = generated_content(random);
     const auto lines = testing::model_lines(content);
     for (const std::size_t chunk_len : {1, 2, 3, 7, 64, 200}) {
       auto f = make_reader(content, chunk_len);
@@ -198,6 +202,38 @@ TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
         ASSERT_EQ(start_from(f.reader, r, LineStep::Random),
                   lines[testing::model_line_at(content, r)].begin)
             << "offset " << r << ", chunk " << chunk_len;
+      }
+    }
+  }
+}
+
+// Reading forwards through a generated file shortened to each length after it was measured gives
+// exactly the model's lines whose line feed is left, then fails at the cut.
+TEST(LineScanModelTest, ForwardWalkOverAShortenedFileGivesEachLineWhoseLineFeedIsLeft) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 12; ++round) {
+    const std::string content = generated_content(random);
+    const auto lines = testing::model_lines(content);
+    for (std::size_t cut = 0; cut < content.size(); ++cut) {
+      std::size_t left = 0;
+      while (left < lines.size() && lines[left].end < content.size() &&
+             (content[lines[left].end] == '\n' ? lines[left].end : lines[left].end + 1) < cut) {
+        ++left;
+      }
+      const IoError at_cut = IoError::custom(
+          ErrorKind::UnexpectedEof, "A read at byte: " + std::to_string(cut) +
+                                        " found the end of the file, before the length of " +
+                                        std::to_string(content.size()) +
+                                        " bytes measured when it was opened");
+      for (const std::size_t chunk_len : {1, 3, 64, 200}) {
+        auto f = make_reader(content, chunk_len);
+        f.log->content.resize(cut);
+        for (std::size_t index = 0; index < left; ++index) {
+          ASSERT_EQ(f.reader.read_line(LineStep::Forward), lines[index].text)
+              << "cut " << cut << ", chunk " << chunk_len << ", line " << index;
+        }
+        ASSERT_EQ(f.reader.read_line(LineStep::Forward), std::unexpected(at_cut))
+            << "cut " << cut << ", chunk " << chunk_len;
       }
     }
   }
@@ -227,7 +263,9 @@ TEST(ReadBytesTest, RepeatsShortReadsUntilFilledOrTheSystemSaysEnd) {
   // Another process shortened the file: the read that meets its end names where it is.
   f.log->content = "0123";
   f.log->reads.clear();
-  EXPECT_EQ(f.reader.read_bytes(2, buffer), std::unexpected(ends_before_length(4, 10)));
+  EXPECT_EQ(f.reader.read_bytes(2, buffer),
+            unexpected_eof("A read at byte: 4 found the end of the file, before the length of 10 "
+                           "bytes measured when it was opened"));
   EXPECT_EQ(f.log->reads, (Reads{{2, 8}, {4, 6}}));
 }
 
@@ -246,20 +284,26 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     auto f = shaped(make_reader("abc\ndef\n", 2));
     f.log->content = "abc\nde";
     f.reader.line_begin = 4;
-    EXPECT_EQ(f.reader.find_end_line(), std::unexpected(ends_before_length(6, 8)));
+    EXPECT_EQ(f.reader.find_end_line(),
+              unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
+                             "bytes measured when it was opened"));
     // The same for the Forward and Backward walks.
     f.reader.line_begin = 7;
     EXPECT_EQ(f.reader.find_start_line(LineStep::Forward),
-              std::unexpected(ends_before_length(7, 8)));
+              unexpected_eof("A read at byte: 7 found the end of the file, before the length of 8 "
+                             "bytes measured when it was opened"));
     f.reader.line_begin = 8;
     EXPECT_EQ(f.reader.find_start_line(LineStep::Backward),
-              std::unexpected(ends_before_length(6, 8)));
+              unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
+                             "bytes measured when it was opened"));
     // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
     auto g = shaped(make_reader(three_chunks));
     const std::size_t first_chunk_reads = per_read > 0 ? (200 + per_read - 1) / per_read : 1;
     g.log->change_after_read = first_chunk_reads - 1;
     g.log->change = [](std::string& content) { content.resize(250); };
-    EXPECT_EQ(g.reader.find_end_line(), std::unexpected(ends_before_length(250, 455)));
+    EXPECT_EQ(g.reader.find_end_line(),
+              unexpected_eof("A read at byte: 250 found the end of the file, before the length of "
+                             "455 bytes measured when it was opened"));
   }
   // Through read_line: the line before the lost part stands, the line that reaches into it fails
   // where its bytes end instead of ending in zeros.
@@ -270,9 +314,38 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     auto first = h.reader.read_line(LineStep::Forward);
     ASSERT_TRUE(first.has_value() && first->has_value()) << "chunk " << chunk_len;
     EXPECT_EQ(**first, "abc");
-    EXPECT_EQ(h.reader.read_line(LineStep::Forward), std::unexpected(ends_before_length(254, 308)))
+    EXPECT_EQ(h.reader.read_line(LineStep::Forward),
+              unexpected_eof("A read at byte: 254 found the end of the file, before the length of "
+                             "308 bytes measured when it was opened"))
         << "chunk " << chunk_len;
   }
+}
+
+// A file that measures more than it holds, as many files under /sys do: the forward scans need
+// only the bytes up to the line feed they find, so the lines that are there are read; a scan that
+// needs a byte the file lacks fails at the read that found the end, not where that read began.
+TEST(ReadBytesTest, ForwardScansNeedOnlyTheBytesUpToTheirLineFeed) {
+  for (const std::size_t chunk_len : chunk_lens) {
+    for (const std::size_t per_read : {0, 1, 4}) {
+      SCOPED_TRACE(::testing::Message() << "chunk " << chunk_len << ", per read " << per_read);
+      auto f = make_reader(std::string(4096, 'x'), chunk_len);
+      f.log->content = "first line\nsecond\r\n";
+      if (per_read > 0) {
+        f.log->max_per_read = per_read;
+      }
+      EXPECT_EQ(testing::step_text(f.reader.read_line(LineStep::Forward)), "first line");
+      EXPECT_EQ(testing::step_text(f.reader.read_line(LineStep::Forward)), "second");
+      EXPECT_EQ(f.reader.read_line(LineStep::Forward),
+                unexpected_eof("A read at byte: 19 found the end of the file, before the length "
+                               "of 4096 bytes measured when it was opened"));
+    }
+  }
+  auto g = make_reader(std::string(4096, 'x'));
+  g.log->content = "first line\nsecond\r\n";
+  g.reader.move_to_end();
+  EXPECT_EQ(testing::step_text(g.reader.read_line(LineStep::Backward)),
+            "<error: Custom { kind: UnexpectedEof, error: \"A read at byte: 3896 found the end of "
+            "the file, before the length of 4096 bytes measured when it was opened\" }>");
 }
 
 TEST(ReadBytesTest, ReadErrorsPassUnchangedThroughEveryScan) {

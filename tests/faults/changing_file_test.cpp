@@ -73,12 +73,12 @@ class ChangingFileTest : public ::testing::Test {
   TemporaryDirectory dir;
 };
 
-// Returns E from the report of a file that ends at byte E before `file_len`, or nothing when the
-// report is another.
+// Returns E from the report of a read at byte E that found the end of the file before `file_len`,
+// or nothing when the report is another.
 std::optional<std::uint64_t> end_before_length(const std::string& report, std::uint64_t file_len) {
-  const std::string head = "Error: Custom { kind: UnexpectedEof, error: \"The file ends at byte: ";
-  const std::string tail = ", before the length of " + std::to_string(file_len) +
-                           " bytes measured when it was opened\" }\n";
+  const std::string head = "Error: Custom { kind: UnexpectedEof, error: \"A read at byte: ";
+  const std::string tail = " found the end of the file, before the length of " +
+                           std::to_string(file_len) + " bytes measured when it was opened\" }\n";
   if (!report.starts_with(head) || !report.ends_with(tail) ||
       report.size() <= head.size() + tail.size()) {
     return std::nullopt;

@@ -1,12 +1,24 @@
 // Fault tests: standard output that fails, that is closed, that meets the file-size limit, or
 // whose reader goes away, while the tool works through a large file and for each kind of small
 // run; standard error whose reader has gone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/faults/file_state.h"
@@ -126,6 +138,62 @@ TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
   ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr), 0);
 }
 
+// The first process of a PID namespace (a container's entry point) ignores the SIGPIPE it raises
+// itself: it still ends quietly, with the status a shell shows for the signal.
+TEST_F(OutputFaultTest, FirstProcessOfAPidNamespaceEndsQuietlyOnABrokenPipe) {
+  if (run_program("unshare", {"--pid", "--fork", "true"}).exit_status != 0) {
+    GTEST_SKIP() << "unshare cannot make a PID namespace here";
+  }
+  RunOptions options;
+  options.output = OutputRoute::PipeWithoutReader;
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"end", "x"}, {"start", "1000000"}}) {
+    SCOPED_TRACE(words[0]);
+    std::vector<std::string> arguments = {"--pid", "--fork", TOVIK_TOOL_PATH, path_argument(path)};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const RunResult result = run_program("unshare", arguments, options);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.exit_status, 128 + SIGPIPE);
+  }
+}
+
+// A parent may leave the output pipe non-blocking (the flag belongs to the pipe, which parent and
+// child share): a full pipe refuses bytes for a while, and the tool waits instead of failing.
+// Standard error shares the pipe, so a report would show in the output.
+TEST_F(OutputFaultTest, NonBlockingOutputLosesNothingToASlowReader) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string file = path_argument(path);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::dup2(pipe_ends[1], STDERR_FILENO);
+    ::execl(TOVIK_TOOL_PATH, TOVIK_TOOL_PATH, file.c_str(), "start", "1000000", nullptr);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string output;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    output.append(buffer, static_cast<std::size_t>(got));
+    // A slow reader: the tool finds the pipe full again and again.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(output.size(), lines.size() * 65);
+  EXPECT_TRUE(output == joined(lines, "\n"))
+      << output.substr(output.size() > 200 ? output.size() - 200 : 0);
+}
+
 // A report that cannot reach standard error is dropped: the run ends with the status it decided,
 // and does not die of the broken pipe.
 TEST_F(OutputFaultTest, ErrorStreamWhoseReaderHasGoneLeavesTheStatusAsDecided) {
@@ -224,6 +292,148 @@ TEST_F(SmallRunOutputTest, FullDiskOnStandardOutputIsReportedOnce) {
     SCOPED_TRACE(c.name);
     const RunResult result =
         run_tool_process(process_arguments(dir, c.file, c.content, c.words), options);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t this_architecture = 0;
+#endif
+
+// Makes every write(2) of this process and the programs it runs to descriptor `fd` return 0
+// without writing, as a device or a FUSE file system that takes nothing does. Returns false when
+// the system cannot.
+bool make_writes_take_nothing(int fd) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+      // The low half of the first argument, on a little-endian machine.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 0, 1),
+      // An "error" of 0 is a return value of 0: the call did nothing and took no byte.
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{.len = static_cast<unsigned short>(std::size(filter)), .filter = filter};
+  return this_architecture != 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs the tool as run_tool_process does, with every write to standard output (descriptor 1) or
+// standard error (2) taking nothing. A tool that writes again and again is killed after the
+// time limit, and the result says it timed out. Status 125 says the filter could not be made.
+RunResult run_tool_where_writes_take_nothing(int fd, const std::vector<std::string>& arguments) {
+  RunResult result;
+  int output_pipe[2];
+  int error_pipe[2];
+  if (::pipe2(output_pipe, O_CLOEXEC) != 0 || ::pipe2(error_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipes";
+    return result;
+  }
+  std::vector<char*> argv = {const_cast<char*>(TOVIK_TOOL_PATH)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(output_pipe[1], STDOUT_FILENO);
+    ::dup2(error_pipe[1], STDERR_FILENO);
+    if (!make_writes_take_nothing(fd)) {
+      ::_exit(125);
+    }
+    ::execv(TOVIK_TOOL_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(output_pipe[1]);
+  ::close(error_pipe[1]);
+  pollfd streams[] = {{.fd = output_pipe[0], .events = POLLIN, .revents = 0},
+                      {.fd = error_pipe[0], .events = POLLIN, .revents = 0}};
+  std::string* texts[] = {&result.output, &result.error};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int open_streams = 2;
+  while (open_streams > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(streams, 2, static_cast<int>(left.count())) == 0) {
+      result.timed_out = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (streams[i].fd >= 0 && streams[i].revents != 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+          texts[i]->append(buffer, static_cast<std::size_t>(got));
+        } else {
+          ::close(streams[i].fd);
+          streams[i].fd = -1;
+          --open_streams;
+        }
+      }
+    }
+  }
+  for (const pollfd& stream : streams) {
+    if (stream.fd >= 0) {
+      ::close(stream.fd);
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) {
+    result.exit_status = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+// A write that takes nothing ends the run instead of being made forever: on standard output
+// with the one report, on standard error with the report dropped and the status as decided.
+TEST_F(SmallRunOutputTest, StreamThatTakesNothingEndsTheRun) {
+  const std::string content = "first\nsecond\n";
+  const std::string took_nothing =
+      "Error: Custom { kind: WriteZero, error: \"Standard output took none of the bytes written "
+      "to it\" }\n";
+  const struct {
+    const char* name;
+    int fd;
+    FileArgument file;
+    std::vector<std::string> words;
+    std::string output;
+    std::string error;
+    int status;
+  } cases[] = {
+      {"lines", STDOUT_FILENO, Written, {"start", "2"}, "", took_nothing, 1},
+      {"not all arguments entered", STDOUT_FILENO, None, {}, "", took_nothing, 1},
+      {"unknown command on standard error",
+       STDOUT_FILENO,
+       Written,
+       {"RAND"},
+       "",
+       unknown_command,
+       0},
+      {"lines, standard error", STDERR_FILENO, Written, {"start", "2"}, content, "", 0},
+      {"missing file", STDERR_FILENO, Missing, {"end", "x"}, "", "", 1},
+      {"bad count", STDERR_FILENO, Written, {"start", "-1"}, "", "", 1},
+      {"unknown command", STDERR_FILENO, Written, {"RAND"}, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result =
+        run_tool_where_writes_take_nothing(c.fd, process_arguments(dir, c.file, content, c.words));
+    if (result.exit_status == 125) {
+      GTEST_SKIP() << "no seccomp filter can be made here";
+    }
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);
   }

@@ -60,5 +60,35 @@ TEST(SpecialFileTest, EachIsReportedBeforeAnyCommandAndLeftAsItWas) {
   }
 }
 
+// A file under /sys measures a page but holds a few bytes: start reads the line whose line feed
+// the file holds, and the step past it, which needs bytes the file lacks, reports the read that
+// found the end. end and rand need the missing bytes from the first read on.
+TEST(SpecialFileTest, FileThatClaimsMoreThanItHoldsGivesTheLinesItHolds) {
+  const std::filesystem::path path = "/sys/kernel/cpu_byteorder";
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || status.st_size != 4096) {
+    GTEST_SKIP() << path << " is missing or does not measure 4096 bytes";
+  }
+  const std::string eof_at = "Error: Custom { kind: UnexpectedEof, error: \"A read at byte: ";
+  const std::string before_length =
+      " found the end of the file, before the length of 4096 bytes measured when it was opened\" "
+      "}\n";
+  const RunResult first = run_tool_process({path.string(), "start", "1"});
+  EXPECT_TRUE(first.output == "little\n" || first.output == "big\n") << first.output;
+  EXPECT_EQ(first.error, "");
+  EXPECT_EQ(first.exit_status, 0);
+
+  const RunResult two = run_tool_process({path.string(), "start", "2"});
+  EXPECT_EQ(two.output, first.output);
+  EXPECT_EQ(two.error, eof_at + std::to_string(first.output.size()) + before_length);
+  EXPECT_EQ(two.exit_status, 1);
+
+  // The backward scan's first read begins a chunk before the measured end, where nothing is.
+  const RunResult last = run_tool_process({path.string(), "end", "x"});
+  EXPECT_EQ(last.output, "");
+  EXPECT_EQ(last.error, eof_at + "3896" + before_length);
+  EXPECT_EQ(last.exit_status, 1);
+}
+
 }  // namespace
 }  // namespace tovik::testing

@@ -157,9 +157,9 @@ class ReaderCheck {
     auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
     log->content.resize(cut);
-    const std::string ends = "The file ends at byte: " + std::to_string(cut) +
-                             ", before the length of " + std::to_string(content_.size()) +
-                             " bytes measured when it was opened";
+    const std::string ends = "A read at byte: " + std::to_string(cut) +
+                             " found the end of the file, before the length of " +
+                             std::to_string(content_.size()) + " bytes measured when it was opened";
     for (std::size_t index = 0; index < lines_.size(); ++index) {
       const auto result = reader->read_line(LineStep::Forward);
       if (!result.has_value() && result.error().kind() == ErrorKind::UnexpectedEof) {

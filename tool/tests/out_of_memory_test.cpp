@@ -1,0 +1,175 @@
+// Memory that runs out anywhere in a run: every allocation from the Nth on fails, for every N, and
+// the run still ends with its output and status, or with status 1 and one report line. The
+// allocator of this whole test binary is replaced for it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/temporary_directory.h"
+#include "tool/error_report.h"
+#include "tool/run_tool.h"
+
+namespace {
+
+// While armed, allocations are counted and those from fail_from on fail, as when memory runs
+// out and stays out.
+bool armed = false;
+std::size_t allocations = 0;
+std::size_t fail_from = std::numeric_limits<std::size_t>::max();
+
+void* allocate(std::size_t size) {
+  if (armed && allocations++ >= fail_from) {
+    return nullptr;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* block = allocate(size)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
+namespace tovik {
+namespace {
+
+// A console that holds what is written in fixed storage: it allocates nothing, so that only the
+// tool's own allocations meet the failing allocator.
+class FixedConsole final : public Console {
+ public:
+  IoResult<void> write(StandardStream stream, std::string_view bytes) override {
+    Stream& target = stream == StandardStream::Output ? output_ : error_;
+    // Nothing the runs below write comes near the capacity; more would show as a mismatch.
+    const std::size_t room = target.bytes.size() - target.length;
+    const std::size_t taken = std::min(room, bytes.size());
+    std::memcpy(target.bytes.data() + target.length, bytes.data(), taken);
+    target.length += taken;
+    return {};
+  }
+
+  std::string output() const { return std::string(output_.bytes.data(), output_.length); }
+  std::string error() const { return std::string(error_.bytes.data(), error_.length); }
+
+ private:
+  struct Stream {
+    std::array<char, 4096> bytes{};
+    std::size_t length = 0;
+  };
+  Stream output_;
+  Stream error_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string error;
+};
+
+// Runs the tool in-process as its entry does, with allocations failing from `first_failing` on.
+// Returns what it wrote and its status, and sets `made` to the allocations it attempted.
+Outcome run_failing_from(const CommandLine& command_line, std::size_t first_failing,
+                         std::size_t& made) {
+  FixedConsole console;
+  SeededGenerator random = testing::fixed_seed_generator<7>();
+  const FileOpener opener = open_for_reading;
+  allocations = 0;
+  fail_from = first_failing;
+  armed = true;
+  const int status =
+      run_and_report([&] { return run_tool(command_line, console, opener, random); }, console);
+  armed = false;
+  made = allocations;
+  return {status, console.output(), console.error()};
+}
+
+NativePath native(const std::filesystem::path& path) {
+  return path.native();
+}
+
+TEST(OutOfMemoryTest, EveryFailingAllocationEndsInTheOutputOrOneReport) {
+  testing::TemporaryDirectory dir;
+  const NativePath small = native(dir.write("small.txt",
+                                            "the first line of three\nthe second line, too long to "
+                                            "be held inline\r\nthe third and last line"));
+  const NativePath bad_line =
+      native(dir.write("bad.txt", "a good line, and a long one\nbad \xff line\nlast\n"));
+  const NativePath missing = native(dir.file("missing.txt"));
+  const struct {
+    const char* name;
+    CommandLine command_line;
+  } runs[] = {
+      {"missing file", {missing, {"end", "x"}}},     {"bad count", {small, {"start", "x"}}},
+      {"bad line", {bad_line, {"start", "3"}}},      {"end on a small file", {small, {"end", "x"}}},
+      {"search", {small, {"search", "the second"}}}, {"rand", {small, {"rand"}}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::size_t needed = 0;
+    const Outcome whole =
+        run_failing_from(run.command_line, std::numeric_limits<std::size_t>::max(), needed);
+    ASSERT_NE(whole.status, -1);
+    // Each run allocates something, so its failures below are reached.
+    EXPECT_GT(needed, 0u);
+    for (std::size_t first_failing = 0; first_failing <= needed; ++first_failing) {
+      std::size_t made = 0;
+      const Outcome outcome = run_failing_from(run.command_line, first_failing, made);
+      SCOPED_TRACE("allocations failing from number " + std::to_string(first_failing));
+      if (first_failing >= made) {
+        // No allocation failed: the run is the whole one.
+        EXPECT_EQ(outcome.status, whole.status);
+        EXPECT_EQ(outcome.output, whole.output);
+        EXPECT_EQ(outcome.error, whole.error);
+        continue;
+      }
+      // The output stops at a line's end, or stands whole when the failure came after it.
+      EXPECT_TRUE(whole.output.starts_with(outcome.output)) << outcome.output;
+      if (outcome.status == whole.status && outcome.error == whole.error) {
+        EXPECT_EQ(outcome.output, whole.output);
+      } else {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.error, out_of_memory_report);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovik
