@@ -5,9 +5,9 @@
 
 namespace tovik {
 
-TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-                         std::size_t chunk_len, RandomBits& random)
-    : file(std::move(file)), file_len(file_len), chunk_len(chunk_len), random(&random) {}
+TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
+                         std::size_t scan_len, RandomBits& random_source)
+    : file(std::move(owned_file)), file_len(length), chunk_len(scan_len), random(&random_source) {}
 
 IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file,
                                              RandomBits& random) {

@@ -76,8 +76,8 @@ class TovikReader {
   RandomBits* random = nullptr;
 
  private:
-  TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len, std::size_t chunk_len,
-              RandomBits& random);
+  TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
+              std::size_t scan_len, RandomBits& random_source);
 
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;
