@@ -13,6 +13,8 @@
 // one's operand shadows nothing. The result is moved from, so it must not be a named object the
 // caller still holds: a function's result, or a local handed over with std::move.
 #define TRY(expr) TOVIK_TRY_(expr, TOVIK_TRY_NAME_(__COUNTER__))
+// `result` is a name that TRY itself makes, never an expression, so it takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TOVIK_TRY_(expr, result)                                                      \
   __extension__({                                                                     \
     auto&& result = (expr);                                                           \
@@ -22,3 +24,4 @@
       return std::unexpected(std::move(result).error());                              \
     std::move(result).value();                                                        \
   })
+// NOLINTEND(bugprone-macro-parentheses)

@@ -92,7 +92,7 @@ std::optional<std::uint64_t> end_before_length(const std::string& report, std::u
 
 TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
   // 512 Ki lines of 65 bytes: 32 MiB, cut while the command is about 1 MiB into its work.
-  std::vector<std::string> lines = numbered_lines(512 * 1024);
+  std::vector<std::string> lines = numbered_lines(std::size_t{512} * 1024);
   lines.back() = "TOVIK-LATE match";
   const std::string content = joined(lines, "\n");
   const struct Case {

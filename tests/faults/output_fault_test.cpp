@@ -21,7 +21,7 @@ namespace {
 class OutputFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lines = numbered_lines(64 * 1024);
+    lines = numbered_lines(std::size_t{64} * 1024);
     path = dir.write("large.txt", joined(lines, "\r\n"));
     before = file_state(path);
   }
