@@ -5,6 +5,7 @@
 #include <random>
 
 #include "reader/tovik_reader.h"
+#include "tests/support/chunk_lens.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
@@ -12,6 +13,7 @@
 namespace tovik {
 namespace {
 
+using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
 using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
@@ -22,11 +24,11 @@ struct Fixture {
 };
 
 // The scans draw nothing; the reader needs a source all the same.
-SeededGenerator unused_random = testing::fixed_seed_generator<1>();
+testing::NoDraws no_draws;
 
-Fixture make_reader(std::string content, std::size_t chunk_len = 200) {
+Fixture make_reader(std::string content, std::size_t chunk_len = default_chunk_len) {
   auto [file, log] = memory_file(std::move(content));
-  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), unused_random, chunk_len);
+  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), no_draws, chunk_len);
   EXPECT_TRUE(reader.has_value());
   return {std::move(*reader), log};
 }
@@ -40,8 +42,6 @@ std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step
   reader.line_begin = begin;
   return reader.find_start_line(step).value();
 }
-
-constexpr std::size_t chunk_lens[] = {1, 2, 3, 7, 200};
 
 IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
   return IoError::custom(ErrorKind::UnexpectedEof, "The file ends at byte: " + std::to_string(at) +
@@ -183,7 +183,7 @@ TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
       content += random() % 8 == 0 ? std::string(150 + random() % 100, 'a') : pieces[random() % 6];
     }
     const auto lines = testing::model_lines(content);
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 64, 200}) {
+    for (const std::size_t chunk_len : chunk_lens) {
       auto f = make_reader(content, chunk_len);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(end_from(f.reader, lines[i].begin), lines[i].end);
@@ -256,7 +256,8 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
               std::unexpected(ends_before_length(6, 8)));
     // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
     auto g = shaped(make_reader(three_chunks));
-    const std::size_t first_chunk_reads = per_read > 0 ? (200 + per_read - 1) / per_read : 1;
+    const std::size_t first_chunk_reads =
+        per_read > 0 ? (default_chunk_len + per_read - 1) / per_read : 1;
     g.log->change_after_read = first_chunk_reads - 1;
     g.log->change = [](std::string& content) { content.resize(250); };
     EXPECT_EQ(g.reader.find_end_line(), std::unexpected(ends_before_length(250, 455)));

@@ -6,6 +6,7 @@
 
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
+#include "tests/support/chunk_lens.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
@@ -14,22 +15,24 @@
 namespace tovik {
 namespace {
 
+using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
 using testing::ModelLine;
 using testing::step_text;
 using Lines = std::vector<std::string>;
 
-// Random steps of the readers below draw from this; a test that needs its own draws reseeds it.
-SeededGenerator step_random = testing::fixed_seed_generator<1>();
+// The source of readers that take no random step; a test that takes them brings its own.
+testing::NoDraws no_draws;
 
-TovikReader make_reader(std::string content, std::size_t chunk_len = 200,
-                        std::shared_ptr<MemoryFileLog>* log_out = nullptr) {
+TovikReader make_reader(std::string content, std::size_t chunk_len = default_chunk_len,
+                        std::shared_ptr<MemoryFileLog>* log_out = nullptr,
+                        RandomBits& random = no_draws) {
   auto [file, log] = memory_file(std::move(content));
   if (log_out) {
     *log_out = log;
   }
-  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), step_random, chunk_len));
+  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len));
 }
 
 Lines read_all(TovikReader& reader, LineStep step) {
@@ -62,7 +65,7 @@ TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
       {"x", {"x"}, {"x"}},
   };
   for (const Case& c : cases) {
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
+    for (const std::size_t chunk_len : chunk_lens) {
       TovikReader reader = make_reader(c.content, chunk_len);
       EXPECT_EQ(read_all(reader, LineStep::Forward), c.forward)
           << ::testing::PrintToString(c.content) << ", chunk " << chunk_len;
@@ -76,8 +79,8 @@ TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
 }
 
 TEST(ReadLineTest, RandomStepOnOneLineWithoutSeparatorAlwaysReturnsIt) {
-  step_random = testing::fixed_seed_generator<1>();
-  TovikReader reader = make_reader("only line", 3);
+  SeededGenerator random = testing::fixed_seed_generator<1>();
+  TovikReader reader = make_reader("only line", 3, nullptr, random);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(step_text(reader.read_line(LineStep::Random)), "only line");
   }
@@ -120,7 +123,7 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
 TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
   auto [file, log] = memory_file("\nfirst\nbad\xff here\nlast\n");
   log->zeros_before = (std::uint64_t{1} << 32) + 1000;
-  auto reader = std::move(*TovikReader::from_file(std::move(file), step_random));
+  auto reader = std::move(*TovikReader::from_file(std::move(file), no_draws));
   reader.move_to_end();
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "last");
   const auto line = reader.read_line(LineStep::Backward);
@@ -133,7 +136,7 @@ TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
 
 TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   std::shared_ptr<MemoryFileLog> log;
-  TovikReader reader = make_reader("one\ntwo\nthree", 200, &log);
+  TovikReader reader = make_reader("one\ntwo\nthree", default_chunk_len, &log);
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "three");
   log->fail_from_read = log->read_count;
@@ -148,7 +151,7 @@ TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
 // the empty line, never an end before its start.
 TEST(ReadLineTest, LineStartFoundBeforeTheByteBeforeItChangesKeepsItsEndAtOrAfterIt) {
   std::shared_ptr<MemoryFileLog> log;
-  TovikReader reader = make_reader("ab\n\ncd", 200, &log);
+  TovikReader reader = make_reader("ab\n\ncd", default_chunk_len, &log);
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "cd");
   // The next step's first read is the backward scan's.
@@ -189,13 +192,13 @@ std::string generated_file(std::mt19937& random) {
 
 TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 random(7);
-  step_random = testing::fixed_seed_generator<99>();
+  SeededGenerator step_random = testing::fixed_seed_generator<99>();
   for (int round = 0; round < 150; ++round) {
     const std::string content = generated_file(random);
     const auto lines = testing::model_lines(content);
     const bool final_separator = content.back() == '\n';
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
-      TovikReader reader = make_reader(content, chunk_len);
+    for (const std::size_t chunk_len : chunk_lens) {
+      TovikReader reader = make_reader(content, chunk_len, nullptr, step_random);
       Lines forward;
       for (const ModelLine& line : lines) {
         forward.push_back(line.text);
@@ -261,8 +264,8 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
 // Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the
 // short line holds 2 of the 12 offsets.
 TEST(ReadLineModelTest, RandomStepsWeighLinesByTheirBytes) {
-  step_random = testing::fixed_seed_generator<5>();
-  TovikReader reader = make_reader("a\nbbbbbbbbb\n");
+  SeededGenerator random = testing::fixed_seed_generator<5>();
+  TovikReader reader = make_reader("a\nbbbbbbbbb\n", default_chunk_len, nullptr, random);
   int short_line = 0;
   constexpr int draws = 12000;
   for (int i = 0; i < draws; ++i) {

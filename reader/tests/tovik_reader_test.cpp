@@ -15,11 +15,12 @@ namespace {
 using testing::memory_file;
 using testing::step_text;
 
-SeededGenerator random = testing::fixed_seed_generator<1>();
+// Construction and positioning draw nothing.
+testing::NoDraws no_draws;
 
 TEST(TovikReaderTest, OneByteFileGivesAReaderBeforeItsFirstLine) {
   auto [file, log] = memory_file("x");
-  auto reader = TovikReader::from_file(std::move(file), random);
+  auto reader = TovikReader::from_file(std::move(file), no_draws);
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->file_len, 1u);
   EXPECT_EQ(reader->chunk_len, 200u);
@@ -31,7 +32,7 @@ TEST(TovikReaderTest, OneByteFileGivesAReaderBeforeItsFirstLine) {
 
 TEST(TovikReaderTest, EmptyFileFailsAndIsClosed) {
   auto [file, log] = memory_file("");
-  const auto reader = TovikReader::from_file(std::move(file), random);
+  const auto reader = TovikReader::from_file(std::move(file), no_draws);
   ASSERT_FALSE(reader.has_value());
   EXPECT_EQ(reader.error(), IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
   EXPECT_EQ(reader.error().render(""), R"(Custom { kind: UnexpectedEof, error: "Empty file" })");
@@ -41,7 +42,7 @@ TEST(TovikReaderTest, EmptyFileFailsAndIsClosed) {
 TEST(TovikReaderTest, LengthThatCannotBeTakenFailsWithTheSystemsErrorAndIsClosed) {
   auto [file, log] = memory_file("abc");
   log->seek_error = IoError::from_os_code(ESPIPE);
-  const auto reader = TovikReader::from_file(std::move(file), random);
+  const auto reader = TovikReader::from_file(std::move(file), no_draws);
   ASSERT_FALSE(reader.has_value());
   EXPECT_EQ(reader.error(), IoError::from_os_code(ESPIPE));
   EXPECT_TRUE(log->closed);
@@ -50,7 +51,7 @@ TEST(TovikReaderTest, LengthThatCannotBeTakenFailsWithTheSystemsErrorAndIsClosed
 TEST(TovikReaderTest, PositioningAndDestruction) {
   auto [file, log] = memory_file("ab\ncd");
   {
-    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), random, 3);
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), no_draws, 3);
     ASSERT_TRUE(reader.has_value());
     EXPECT_EQ(reader->chunk_len, 3u);
     reader->move_to_end();
