@@ -2,8 +2,13 @@
 #include "reader/tovik_reader.h"
 
 #include "error/try.h"
+#include "reader/chunk_buffer.h"
 
 namespace tovik {
+
+// Above the inline size every scan of the tool would allocate its buffer.
+static_assert(default_chunk_len <= ChunkBuffer::inline_size,
+              "the tool's chunk length must fit ChunkBuffer's inline storage");
 
 TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
                          std::size_t scan_len, RandomBits& random_source)

@@ -1,16 +1,10 @@
 // The error report: the one line on standard error that tells why a run failed.
 #pragma once
 
-#include <string>
-
 #include "error/io_error.h"
 #include "tool/console.h"
 
 namespace tovik {
-
-/// Returns the report line for `error`: "Error: ", its rendering with the system's message text
-/// and a line feed.
-std::string error_report(const IoError& error);
 
 /// Returns the exit status of a run that ended with `outcome`: 0 when it succeeded, else 1 after
 /// writing the report to the console's standard error. A failure to write the report has
