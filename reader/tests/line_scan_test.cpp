@@ -9,6 +9,7 @@
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
 
 namespace tovik {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
+using testing::ReaderPeer;
 using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
 
 struct Fixture {
@@ -34,12 +36,12 @@ Fixture make_reader(std::string content, std::size_t chunk_len = default_chunk_l
 }
 
 std::uint64_t end_from(TovikReader& reader, std::uint64_t begin) {
-  reader.line_begin = begin;
+  ReaderPeer::set_line_begin(reader, begin);
   return reader.find_end_line().value();
 }
 
 std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step) {
-  reader.line_begin = begin;
+  ReaderPeer::set_line_begin(reader, begin);
   return reader.find_start_line(step).value();
 }
 
@@ -188,9 +190,9 @@ TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(end_from(f.reader, lines[i].begin), lines[i].end);
         if (i + 1 < lines.size()) {
-          f.reader.on_first_line = i == 0;
+          ReaderPeer::set_on_first_line(f.reader, i == 0);
           ASSERT_EQ(start_from(f.reader, lines[i].end, LineStep::Forward), lines[i + 1].begin);
-          f.reader.on_first_line = false;
+          ReaderPeer::set_on_first_line(f.reader, false);
           ASSERT_EQ(start_from(f.reader, lines[i + 1].begin, LineStep::Backward), lines[i].begin);
         }
       }
@@ -245,13 +247,13 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     // Shortened before the first read, inside the line that find_end_line walks.
     auto f = shaped(make_reader("abc\ndef\n", 2));
     f.log->content = "abc\nde";
-    f.reader.line_begin = 4;
+    ReaderPeer::set_line_begin(f.reader, 4);
     EXPECT_EQ(f.reader.find_end_line(), std::unexpected(ends_before_length(6, 8)));
     // The same for the Forward and Backward walks.
-    f.reader.line_begin = 7;
+    ReaderPeer::set_line_begin(f.reader, 7);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Forward),
               std::unexpected(ends_before_length(7, 8)));
-    f.reader.line_begin = 8;
+    ReaderPeer::set_line_begin(f.reader, 8);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Backward),
               std::unexpected(ends_before_length(6, 8)));
     // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
@@ -283,13 +285,13 @@ TEST(ReadBytesTest, ReadErrorsPassUnchangedThroughEveryScan) {
     auto f = make_reader(std::string(450, 'x') + "\n" + std::string(450, 'y'));
     f.log->fail_from_read = failing_read;
     f.log->read_error = failure;
-    f.reader.line_begin = 0;
+    ReaderPeer::set_line_begin(f.reader, 0);
     EXPECT_EQ(f.reader.find_end_line(), std::unexpected(failure));
-    f.reader.line_begin = 450;
+    ReaderPeer::set_line_begin(f.reader, 450);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Forward), std::unexpected(failure));
-    f.reader.line_begin = 451;
+    ReaderPeer::set_line_begin(f.reader, 451);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Backward), std::unexpected(failure));
-    f.reader.line_begin = 900;
+    ReaderPeer::set_line_begin(f.reader, 900);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Random), std::unexpected(failure));
     std::string buffer(10, '?');
     EXPECT_EQ(f.reader.read_bytes(0, buffer), std::unexpected(failure));

@@ -10,6 +10,7 @@
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
 #include "tests/support/step_text.h"
 
 namespace tovik {
@@ -19,6 +20,7 @@ using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
 using testing::ModelLine;
+using testing::ReaderPeer;
 using testing::step_text;
 using Lines = std::vector<std::string>;
 
@@ -142,8 +144,8 @@ TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   log->fail_from_read = log->read_count;
   log->read_error = IoError::from_os_code(EIO);
   EXPECT_EQ(reader.read_line(LineStep::Backward), std::unexpected(IoError::from_os_code(EIO)));
-  EXPECT_EQ(reader.line_end, 8u);
-  EXPECT_EQ(reader.line_begin, 8u);
+  EXPECT_EQ(ReaderPeer::line_end(reader), 8u);
+  EXPECT_EQ(ReaderPeer::line_begin(reader), 8u);
 }
 
 // Another process rewrites the line feed before an empty line as a carriage return between the
@@ -158,8 +160,8 @@ TEST(ReadLineTest, LineStartFoundBeforeTheByteBeforeItChangesKeepsItsEndAtOrAfte
   log->change_after_read = log->read_count;
   log->change = [](std::string& content) { content[2] = '\r'; };
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "");
-  EXPECT_EQ(reader.line_begin, 3u);
-  EXPECT_EQ(reader.line_end, 3u);
+  EXPECT_EQ(ReaderPeer::line_begin(reader), 3u);
+  EXPECT_EQ(ReaderPeer::line_end(reader), 3u);
 }
 
 // The model's view of a step from the current line, found through model_line_at.
@@ -230,15 +232,16 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         const LineStep step = choice < 5   ? LineStep::Forward
                               : choice < 8 ? LineStep::Backward
                                            : LineStep::Random;
-        const std::uint64_t begin = reader.line_begin;
-        const std::uint64_t end = reader.line_end;
+        const std::uint64_t begin = ReaderPeer::line_begin(reader);
+        const std::uint64_t end = ReaderPeer::line_end(reader);
         const auto line = reader.read_line(step);
         ASSERT_TRUE(line.has_value()) << line.error().render("");
         if (step == LineStep::Random) {
           ASSERT_TRUE(line->has_value());
-          const std::size_t index = testing::model_line_at(content, reader.line_begin);
+          const std::size_t index = testing::model_line_at(content, ReaderPeer::line_begin(reader));
           ASSERT_LT(index, lines.size());
-          EXPECT_EQ(lines[index], (ModelLine{reader.line_begin, reader.line_end, **line}));
+          EXPECT_EQ(lines[index], (ModelLine{ReaderPeer::line_begin(reader),
+                                             ReaderPeer::line_end(reader), **line}));
           EXPECT_FALSE(final_separator && index + 1 == lines.size())
               << "the empty line after the final separator is never drawn";
         } else {
@@ -247,15 +250,16 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
               << ::testing::PrintToString(content) << " step " << static_cast<int>(step) << " from "
               << begin << ".." << end << ", chunk " << chunk_len;
           if (expected) {
-            EXPECT_EQ(lines[*expected], (ModelLine{reader.line_begin, reader.line_end, **line}));
+            EXPECT_EQ(lines[*expected], (ModelLine{ReaderPeer::line_begin(reader),
+                                                   ReaderPeer::line_end(reader), **line}));
           } else {
-            EXPECT_EQ(reader.line_begin, begin);
-            EXPECT_EQ(reader.line_end, end);
+            EXPECT_EQ(ReaderPeer::line_begin(reader), begin);
+            EXPECT_EQ(ReaderPeer::line_end(reader), end);
           }
         }
         started = started || (line->has_value());
-        ASSERT_LE(reader.line_begin, reader.line_end);
-        ASSERT_LE(reader.line_end, reader.file_len);
+        ASSERT_LE(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader));
+        ASSERT_LE(ReaderPeer::line_end(reader), ReaderPeer::file_len(reader));
       }
     }
   }
