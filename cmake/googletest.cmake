@@ -23,3 +23,11 @@ function(tovik_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
+
+# tovik_add_process_test(NAME SOURCES... LIBS...): a tovik_add_test that runs the built tool as a
+# process; the tool's path reaches the test as TOVIK_TOOL_PATH.
+function(tovik_add_process_test name)
+  tovik_add_test(${name} ${ARGN})
+  target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="$<TARGET_FILE:tovik>")
+  add_dependencies(${name} tovik)
+endfunction()

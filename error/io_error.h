@@ -12,6 +12,9 @@
 
 namespace tovik {
 
+/// Why an operation failed: either an operating-system error code, whose kind and message the
+/// platform gives, or a kind and a message of the tool's own. Every failing operation returns one
+/// in its IoResult, and the run ends with it reported once.
 class IoError {
  public:
   /// An error the operating system reported with `code`; its kind is derived from the code.

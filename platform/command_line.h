@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "error/io_error.h"
-#include "platform/file.h"
+#include "platform/native_path.h"
 
 namespace tovik {
 

@@ -13,7 +13,7 @@ namespace tovik {
 namespace {
 
 struct LocalFreer {
-  void operator()(LPWSTR* arguments) const { ::LocalFree(arguments); }
+  void operator()(LPWSTR* arguments) const { ::LocalFree(static_cast<HLOCAL>(arguments)); }
 };
 
 }  // namespace

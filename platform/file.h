@@ -5,18 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "error/io_error.h"
+#include "platform/native_path.h"
 
 namespace tovik {
-
-/// A path as the operating system takes it: bytes on POSIX, UTF-16 on Windows.
-#ifdef _WIN32
-using NativePath = std::wstring;
-#else
-using NativePath = std::string;
-#endif
 
 /// A file open for reading. The object owns the open file and closes it when destroyed.
 class RandomAccessFile {

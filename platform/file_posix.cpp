@@ -27,6 +27,8 @@ class PosixFile final : public RandomAccessFile {
     return static_cast<std::uint64_t>(end);
   }
 
+  // EINTR is not retried: the tool installs no signal handler, so no signal can interrupt a read
+  // and let it fail so; one that did would be reported like any other failed read, never hidden.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
     const ssize_t got = ::pread(fd_, into.data(), std::min(into.size(), max_read_count),
                                 static_cast<off_t>(offset));

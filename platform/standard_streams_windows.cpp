@@ -92,15 +92,15 @@ void prepare_standard_streams() {
   (void)stream_of(StandardStream::Output);
 }
 
-IoResult<void> write_standard_stream(StandardStream which, std::string_view bytes) {
-  Stream& stream = stream_of(which);
-  if (stream.handle == nullptr) {
+IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes) {
+  Stream& target = stream_of(stream);
+  if (target.handle == nullptr) {
     return {};
   }
-  if (stream.console) {
-    return write_console(which, stream, bytes);
+  if (target.console) {
+    return write_console(stream, target, bytes);
   }
-  return write_bytes(which, stream.handle, bytes);
+  return write_bytes(stream, target.handle, bytes);
 }
 
 }  // namespace tovik

@@ -17,12 +17,14 @@ class ChunkBuffer {
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
 
+  /// The largest size held without allocating.
+  static constexpr std::size_t inline_size = 256;
+
   /// Returns the first `count` bytes of the buffer.
   std::span<char> first(std::size_t count) { return bytes_.first(count); }
-  const char* data() const { return bytes_.data(); }
 
  private:
-  std::array<char, 256> inline_;
+  std::array<char, inline_size> inline_;
   std::unique_ptr<char[]> heap_;
   std::span<char> bytes_;
 };

@@ -63,7 +63,7 @@ IoResult<std::string> TovikReader::read_current_line() const {
     return std::unexpected(IoError::custom(
         ErrorKind::Other, line_offsets(line_begin, line_end) + " does not fit in memory"));
   }
-  TRY(read);
+  TRY(std::move(read));
   if (const auto checked = check_utf8(text); !checked) {
     return std::unexpected(IoError::custom(
         ErrorKind::Other,

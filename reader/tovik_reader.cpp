@@ -2,12 +2,17 @@
 #include "reader/tovik_reader.h"
 
 #include "error/try.h"
+#include "reader/chunk_buffer.h"
 
 namespace tovik {
 
-TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-                         std::size_t chunk_len, RandomBits& random)
-    : file(std::move(file)), file_len(file_len), chunk_len(chunk_len), random(&random) {}
+// Above the inline size every scan of the tool would allocate its buffer.
+static_assert(default_chunk_len <= ChunkBuffer::inline_size,
+              "the tool's chunk length must fit ChunkBuffer's inline storage");
+
+TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
+                         std::size_t scan_len, RandomBits& random_source)
+    : file(std::move(owned_file)), file_len(length), chunk_len(scan_len), random(&random_source) {}
 
 IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file,
                                              RandomBits& random) {

@@ -21,6 +21,16 @@ enum class LineStep { Backward, Forward, Random };
 /// The number of bytes each boundary scan reads at a time.
 inline constexpr std::size_t default_chunk_len = 200;
 
+namespace testing {
+class ReaderPeer;
+}
+
+/// A reader of one file's lines. It stands on one line at a time, knowing only where that line
+/// begins and ends (line_begin <= line_end <= file_len), and steps from it backward, forward or to
+/// a random line by scanning the bytes around it in chunks of chunk_len; of the file it holds only
+/// the line it hands out and one chunk, and it never writes to it. The file's length is measured
+/// once, when the reader is made: a file that grows meanwhile is read up to that length, and one
+/// that shrinks below it fails the read that meets its end.
 class TovikReader {
  public:
   /// Returns a reader that owns `file`, draws its random steps from `random` (which must outlive
@@ -62,6 +72,20 @@ class TovikReader {
   /// line feed it finds: what the file lacks after that does not matter.
   IoResult<std::uint64_t> find_end_line() const;
 
+ private:
+  // Tests read this state, and put the reader on a line of their choosing, through the peer.
+  friend class testing::ReaderPeer;
+
+  TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
+              std::size_t scan_len, RandomBits& random_source);
+
+  /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
+  /// returns how many bytes arrived. Fails with the system's error.
+  IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
+  IoResult<std::uint64_t> find_start_forward() const;
+  IoResult<std::uint64_t> find_start_backward(LineStep step) const;
+  IoResult<std::string> read_current_line() const;
+
   std::unique_ptr<RandomAccessFile> file;
   /// Length of the file, taken once at construction.
   std::uint64_t file_len = 0;
@@ -75,17 +99,6 @@ class TovikReader {
   bool on_first_line = false;
   /// Where Random steps draw their offsets from.
   RandomBits* random = nullptr;
-
- private:
-  TovikReader(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len, std::size_t chunk_len,
-              RandomBits& random);
-
-  /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
-  /// returns how many bytes arrived. Fails with the system's error.
-  IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
-  IoResult<std::uint64_t> find_start_forward() const;
-  IoResult<std::uint64_t> find_start_backward(LineStep step) const;
-  IoResult<std::string> read_current_line() const;
 };
 
 }  // namespace tovik

@@ -1,4 +1,4 @@
-// The Unicode 12.1 code point range tables behind the character properties (internal to error/).
+// The Unicode 12.1 code point range tables behind the character properties (internal to text/).
 #pragma once
 
 #include <span>

@@ -132,8 +132,8 @@ constexpr std::array<std::uint64_t, 256> packed_rows = [] {
   return rows;
 }();
 
-constexpr std::uint64_t accept_state = accept * 6;
-constexpr std::uint64_t reject_state = reject * 6;
+constexpr std::uint64_t accept_state = std::uint64_t{accept} * 6;
+constexpr std::uint64_t reject_state = std::uint64_t{reject} * 6;
 
 constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
   return (packed_rows[byte] >> state) & 63;

@@ -25,8 +25,8 @@ struct Utf8Error {
   friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
 };
 
-/// Returns nothing when `bytes` is well-formed UTF-8, else the first place where it is not.
-[[nodiscard]] std::expected<void, Utf8Error> check_utf8(std::string_view bytes);
+/// Returns nothing when `text` is well-formed UTF-8, else the first place where it is not.
+[[nodiscard]] std::expected<void, Utf8Error> check_utf8(std::string_view text);
 
 /// One code point and the number of bytes its sequence takes.
 struct DecodedCharacter {
@@ -39,7 +39,7 @@ struct DecodedCharacter {
 /// result is then some value but never a read past the end.
 DecodedCharacter decode_utf8(std::string_view text, std::size_t at);
 
-/// Appends the UTF-8 sequence of `code_point` (at most U+10FFFF, no surrogate) to `out`.
-void append_utf8(std::string& out, char32_t code_point);
+/// Appends the UTF-8 sequence of `c` (at most U+10FFFF, no surrogate) to `out`.
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace tovik

@@ -7,10 +7,10 @@
 namespace tovik {
 
 IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) {
-  // A random step always yields a line: the file is never empty. The line is printed where it
-  // lies, as the one copy the command holds.
+  // A random step always yields a line: the file is never empty, and a random step has no edge to
+  // stop at. The line is printed where it lies, as the one copy the command holds.
   const std::optional<std::string> line = TRY(reader.read_line(LineStep::Random));
-  return out.write_line(line ? std::string_view(*line) : std::string_view());
+  return out.write_line(line.value());  // NOLINT(bugprone-unchecked-optional-access)
 }
 
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {

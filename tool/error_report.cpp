@@ -1,13 +1,19 @@
 // The error report on standard error, and the exit status it goes with.
 #include "tool/error_report.h"
 
+#include <string>
+
 #include "platform/os_error_text.h"
 
 namespace tovik {
+namespace {
 
+// The report line: "Error: ", the error's rendering with the system's message text, a line feed.
 std::string error_report(const IoError& error) {
   return "Error: " + render_with_system_text(error) + "\n";
 }
+
+}  // namespace
 
 int report_outcome(const IoResult<void>& outcome, Console& console) {
   if (outcome) {

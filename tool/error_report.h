@@ -2,7 +2,6 @@
 #pragma once
 
 #include <new>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,10 +14,6 @@ namespace tovik {
 /// built.
 inline constexpr std::string_view out_of_memory_report =
     "Error: Custom { kind: Other, error: \"Out of memory\" }\n";
-
-/// Returns the report line for `error`: "Error: ", its rendering with the system's message text
-/// and a line feed.
-std::string error_report(const IoError& error);
 
 /// Returns the exit status of a run that ended with `outcome`: 0 when it succeeded, else 1 after
 /// writing the report to the console's standard error. A failure to write the report has

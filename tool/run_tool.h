@@ -1,4 +1,4 @@
-// The tool's main: from the parsed command line to the command's outcome.
+// One run of the tool: from the parsed command line to the command's outcome.
 #pragma once
 
 #include <functional>

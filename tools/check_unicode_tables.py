@@ -1,7 +1,7 @@
-"""Checks error/unicode_tables.cpp against Python's own Unicode 12.1 character database.
+"""Checks text/unicode_tables.cpp against Python's own Unicode 12.1 character database.
 
 Run with a Python whose unicodedata is 12.1.0 (Python 3.8), from the repository root:
-    python3 tools/check_unicode_tables.py [error/unicode_tables.cpp]
+    python3 tools/check_unicode_tables.py [text/unicode_tables.cpp]
 Prints what it compared and exits 1 on the first table that disagrees.
 
 unicodedata gives general categories but no binary properties, so Grapheme_Extend is checked
@@ -65,7 +65,7 @@ def compare(name, actual, expected):
 def main():
     if unicodedata.unidata_version != "12.1.0":
         sys.exit(f"unicodedata is {unicodedata.unidata_version}, not 12.1.0")
-    path = sys.argv[1] if len(sys.argv) > 1 else "error/unicode_tables.cpp"
+    path = sys.argv[1] if len(sys.argv) > 1 else "text/unicode_tables.cpp"
     tables = read_tables(path)
     every = range(MAX_CODE_POINT + 1)
     category = {c: unicodedata.category(chr(c)) for c in every}

@@ -1,4 +1,4 @@
-// Writes error/unicode_tables.cpp: the Unicode 12.1 code point range tables behind quoting.
+// Writes text/unicode_tables.cpp: the Unicode 12.1 code point range tables behind quoting.
 //
 // Written for Node rather than Python because the data package ships its code point lists as
 // JavaScript modules (several of them gzip-compressed JSON decoded at load time), which only a
@@ -10,7 +10,7 @@
 //   python3 tools/check_unicode_tables.py   # a Python 3.8 whose unicodedata is 12.1.0
 //
 // The output depends only on the package's data: rerunning it gives the same file byte for byte.
-// An optional second argument names the output file (default error/unicode_tables.cpp).
+// An optional second argument names the output file (default text/unicode_tables.cpp).
 
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -99,7 +99,7 @@ function main() {
   if (packageDir === undefined) {
     fail("usage: node tools/gen_unicode_tables.mjs PACKAGE_DIR [OUTPUT]");
   }
-  const outputPath = resolve(process.argv[3] ?? "error/unicode_tables.cpp");
+  const outputPath = resolve(process.argv[3] ?? "text/unicode_tables.cpp");
   const load = loadPackage(resolve(packageDir));
 
   const nonPrintable = new Set();
@@ -115,7 +115,7 @@ function main() {
     `// Unicode 12.1.0 character data of the npm package ${kPackageName}@${kPackageVersion};`,
     "// rerun that script to change it (its header says how).",
     "// The Unicode 12.1 code point range tables behind the character properties.",
-    '#include "error/unicode_tables.h"',
+    '#include "text/unicode_tables.h"',
     "",
     "namespace tovik::unicode_tables {",
     "namespace {",

@@ -11,6 +11,7 @@ namespace {
 
 IoResult<CommandLine> read(std::vector<std::string> arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
   }

@@ -5,16 +5,20 @@
 #include <random>
 
 #include "reader/tovik_reader.h"
+#include "tests/support/chunk_lens.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
 #include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
 
+using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
+using testing::ReaderPeer;
 using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
 
 struct Fixture {
@@ -23,26 +27,24 @@ struct Fixture {
 };
 
 // The scans draw nothing; the reader needs a source all the same.
-SeededGenerator unused_random = testing::fixed_seed_generator<1>();
+testing::NoDraws no_draws;
 
-Fixture make_reader(std::string content, std::size_t chunk_len = 200) {
+Fixture make_reader(std::string content, std::size_t chunk_len = default_chunk_len) {
   auto [file, log] = memory_file(std::move(content));
-  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), unused_random, chunk_len);
+  auto reader = TovikReader::from_file_with_chunk_len(std::move(file), no_draws, chunk_len);
   EXPECT_TRUE(reader.has_value());
   return {std::move(*reader), log};
 }
 
 std::uint64_t end_from(TovikReader& reader, std::uint64_t begin) {
-  reader.line_begin = begin;
+  ReaderPeer::set_line_begin(reader, begin);
   return reader.find_end_line().value();
 }
 
 std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step) {
-  reader.line_begin = begin;
+  ReaderPeer::set_line_begin(reader, begin);
   return reader.find_start_line(step).value();
 }
-
-constexpr std::size_t chunk_lens[] = {1, 2, 3, 7, 200};
 
 std::unexpected<IoError> unexpected_eof(std::string message) {
   return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, std::move(message)));
@@ -187,14 +189,14 @@ TEST(LineScanModelTest, ScansAgreeWithTheModelOnGeneratedFiles) {
   for (int round = 0; round < 60; ++round) {
     const std::string content = generated_content(random);
     const auto lines = testing::model_lines(content);
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 64, 200}) {
+    for (const std::size_t chunk_len : chunk_lens) {
       auto f = make_reader(content, chunk_len);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(end_from(f.reader, lines[i].begin), lines[i].end);
         if (i + 1 < lines.size()) {
-          f.reader.on_first_line = i == 0;
+          ReaderPeer::set_on_first_line(f.reader, i == 0);
           ASSERT_EQ(start_from(f.reader, lines[i].end, LineStep::Forward), lines[i + 1].begin);
-          f.reader.on_first_line = false;
+          ReaderPeer::set_on_first_line(f.reader, false);
           ASSERT_EQ(start_from(f.reader, lines[i + 1].begin, LineStep::Backward), lines[i].begin);
         }
       }
@@ -283,22 +285,23 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     // Shortened before the first read, inside the line that find_end_line walks.
     auto f = shaped(make_reader("abc\ndef\n", 2));
     f.log->content = "abc\nde";
-    f.reader.line_begin = 4;
+    ReaderPeer::set_line_begin(f.reader, 4);
     EXPECT_EQ(f.reader.find_end_line(),
               unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
                              "bytes measured when it was opened"));
     // The same for the Forward and Backward walks.
-    f.reader.line_begin = 7;
+    ReaderPeer::set_line_begin(f.reader, 7);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Forward),
               unexpected_eof("A read at byte: 7 found the end of the file, before the length of 8 "
                              "bytes measured when it was opened"));
-    f.reader.line_begin = 8;
+    ReaderPeer::set_line_begin(f.reader, 8);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Backward),
               unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
                              "bytes measured when it was opened"));
     // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
     auto g = shaped(make_reader(three_chunks));
-    const std::size_t first_chunk_reads = per_read > 0 ? (200 + per_read - 1) / per_read : 1;
+    const std::size_t first_chunk_reads =
+        per_read > 0 ? (default_chunk_len + per_read - 1) / per_read : 1;
     g.log->change_after_read = first_chunk_reads - 1;
     g.log->change = [](std::string& content) { content.resize(250); };
     EXPECT_EQ(g.reader.find_end_line(),
@@ -355,13 +358,13 @@ TEST(ReadBytesTest, ReadErrorsPassUnchangedThroughEveryScan) {
     auto f = make_reader(std::string(450, 'x') + "\n" + std::string(450, 'y'));
     f.log->fail_from_read = failing_read;
     f.log->read_error = failure;
-    f.reader.line_begin = 0;
+    ReaderPeer::set_line_begin(f.reader, 0);
     EXPECT_EQ(f.reader.find_end_line(), std::unexpected(failure));
-    f.reader.line_begin = 450;
+    ReaderPeer::set_line_begin(f.reader, 450);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Forward), std::unexpected(failure));
-    f.reader.line_begin = 451;
+    ReaderPeer::set_line_begin(f.reader, 451);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Backward), std::unexpected(failure));
-    f.reader.line_begin = 900;
+    ReaderPeer::set_line_begin(f.reader, 900);
     EXPECT_EQ(f.reader.find_start_line(LineStep::Random), std::unexpected(failure));
     std::string buffer(10, '?');
     EXPECT_EQ(f.reader.read_bytes(0, buffer), std::unexpected(failure));

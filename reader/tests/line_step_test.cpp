@@ -6,30 +6,35 @@
 
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
+#include "tests/support/chunk_lens.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
 #include "tests/support/step_text.h"
 
 namespace tovik {
 namespace {
 
+using testing::chunk_lens;
 using testing::memory_file;
 using testing::MemoryFileLog;
 using testing::ModelLine;
+using testing::ReaderPeer;
 using testing::step_text;
 using Lines = std::vector<std::string>;
 
-// Random steps of the readers below draw from this; a test that needs its own draws reseeds it.
-SeededGenerator step_random = testing::fixed_seed_generator<1>();
+// The source of readers that take no random step; a test that takes them brings its own.
+testing::NoDraws no_draws;
 
-TovikReader make_reader(std::string content, std::size_t chunk_len = 200,
-                        std::shared_ptr<MemoryFileLog>* log_out = nullptr) {
+TovikReader make_reader(std::string content, std::size_t chunk_len = default_chunk_len,
+                        std::shared_ptr<MemoryFileLog>* log_out = nullptr,
+                        RandomBits& random = no_draws) {
   auto [file, log] = memory_file(std::move(content));
   if (log_out) {
     *log_out = log;
   }
-  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), step_random, chunk_len));
+  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len));
 }
 
 Lines read_all(TovikReader& reader, LineStep step) {
@@ -62,7 +67,7 @@ TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
       {"x", {"x"}, {"x"}},
   };
   for (const Case& c : cases) {
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
+    for (const std::size_t chunk_len : chunk_lens) {
       TovikReader reader = make_reader(c.content, chunk_len);
       EXPECT_EQ(read_all(reader, LineStep::Forward), c.forward)
           << ::testing::PrintToString(c.content) << ", chunk " << chunk_len;
@@ -76,8 +81,8 @@ TEST(ReadLineTest, ForwardFromTheStartAndBackwardFromTheEnd) {
 }
 
 TEST(ReadLineTest, RandomStepOnOneLineWithoutSeparatorAlwaysReturnsIt) {
-  step_random = testing::fixed_seed_generator<1>();
-  TovikReader reader = make_reader("only line", 3);
+  SeededGenerator random = testing::fixed_seed_generator<1>();
+  TovikReader reader = make_reader("only line", 3, nullptr, random);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(step_text(reader.read_line(LineStep::Random)), "only line");
   }
@@ -120,7 +125,7 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
 TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
   auto [file, log] = memory_file("\nfirst\nbad\xff here\nlast\n");
   log->zeros_before = (std::uint64_t{1} << 32) + 1000;
-  auto reader = std::move(*TovikReader::from_file(std::move(file), step_random));
+  auto reader = std::move(*TovikReader::from_file(std::move(file), no_draws));
   reader.move_to_end();
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "last");
   const auto line = reader.read_line(LineStep::Backward);
@@ -133,14 +138,14 @@ TEST(ReadLineTest, OffsetsPastFourGibibytesReachTheMessage) {
 
 TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
   std::shared_ptr<MemoryFileLog> log;
-  TovikReader reader = make_reader("one\ntwo\nthree", 200, &log);
+  TovikReader reader = make_reader("one\ntwo\nthree", default_chunk_len, &log);
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "three");
   log->fail_from_read = log->read_count;
   log->read_error = IoError::from_os_code(EIO);
   EXPECT_EQ(reader.read_line(LineStep::Backward), std::unexpected(IoError::from_os_code(EIO)));
-  EXPECT_EQ(reader.line_end, 8u);
-  EXPECT_EQ(reader.line_begin, 8u);
+  EXPECT_EQ(ReaderPeer::line_end(reader), 8u);
+  EXPECT_EQ(ReaderPeer::line_begin(reader), 8u);
 }
 
 // Another process rewrites the line feed before an empty line as a carriage return between the
@@ -148,15 +153,15 @@ TEST(ReadLineTest, FailedScanKeepsTheOffsetsStoredBeforeIt) {
 // the empty line, never an end before its start.
 TEST(ReadLineTest, LineStartFoundBeforeTheByteBeforeItChangesKeepsItsEndAtOrAfterIt) {
   std::shared_ptr<MemoryFileLog> log;
-  TovikReader reader = make_reader("ab\n\ncd", 200, &log);
+  TovikReader reader = make_reader("ab\n\ncd", default_chunk_len, &log);
   reader.move_to_end();
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "cd");
   // The next step's first read is the backward scan's.
   log->change_after_read = log->read_count;
   log->change = [](std::string& content) { content[2] = '\r'; };
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "");
-  EXPECT_EQ(reader.line_begin, 3u);
-  EXPECT_EQ(reader.line_end, 3u);
+  EXPECT_EQ(ReaderPeer::line_begin(reader), 3u);
+  EXPECT_EQ(ReaderPeer::line_end(reader), 3u);
 }
 
 // The model's view of a step from the current line, found through model_line_at.
@@ -189,13 +194,13 @@ std::string generated_file(std::mt19937& random) {
 
 TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 random(7);
-  step_random = testing::fixed_seed_generator<99>();
+  SeededGenerator step_random = testing::fixed_seed_generator<99>();
   for (int round = 0; round < 150; ++round) {
     const std::string content = generated_file(random);
     const auto lines = testing::model_lines(content);
     const bool final_separator = content.back() == '\n';
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
-      TovikReader reader = make_reader(content, chunk_len);
+    for (const std::size_t chunk_len : chunk_lens) {
+      TovikReader reader = make_reader(content, chunk_len, nullptr, step_random);
       Lines forward;
       for (const ModelLine& line : lines) {
         forward.push_back(line.text);
@@ -227,15 +232,16 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         const LineStep step = choice < 5   ? LineStep::Forward
                               : choice < 8 ? LineStep::Backward
                                            : LineStep::Random;
-        const std::uint64_t begin = reader.line_begin;
-        const std::uint64_t end = reader.line_end;
+        const std::uint64_t begin = ReaderPeer::line_begin(reader);
+        const std::uint64_t end = ReaderPeer::line_end(reader);
         const auto line = reader.read_line(step);
         ASSERT_TRUE(line.has_value()) << line.error().render("");
         if (step == LineStep::Random) {
           ASSERT_TRUE(line->has_value());
-          const std::size_t index = testing::model_line_at(content, reader.line_begin);
+          const std::size_t index = testing::model_line_at(content, ReaderPeer::line_begin(reader));
           ASSERT_LT(index, lines.size());
-          EXPECT_EQ(lines[index], (ModelLine{reader.line_begin, reader.line_end, **line}));
+          EXPECT_EQ(lines[index], (ModelLine{ReaderPeer::line_begin(reader),
+                                             ReaderPeer::line_end(reader), **line}));
           EXPECT_FALSE(final_separator && index + 1 == lines.size())
               << "the empty line after the final separator is never drawn";
         } else {
@@ -244,15 +250,16 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
               << ::testing::PrintToString(content) << " step " << static_cast<int>(step) << " from "
               << begin << ".." << end << ", chunk " << chunk_len;
           if (expected) {
-            EXPECT_EQ(lines[*expected], (ModelLine{reader.line_begin, reader.line_end, **line}));
+            EXPECT_EQ(lines[*expected], (ModelLine{ReaderPeer::line_begin(reader),
+                                                   ReaderPeer::line_end(reader), **line}));
           } else {
-            EXPECT_EQ(reader.line_begin, begin);
-            EXPECT_EQ(reader.line_end, end);
+            EXPECT_EQ(ReaderPeer::line_begin(reader), begin);
+            EXPECT_EQ(ReaderPeer::line_end(reader), end);
           }
         }
         started = started || (line->has_value());
-        ASSERT_LE(reader.line_begin, reader.line_end);
-        ASSERT_LE(reader.line_end, reader.file_len);
+        ASSERT_LE(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader));
+        ASSERT_LE(ReaderPeer::line_end(reader), ReaderPeer::file_len(reader));
       }
     }
   }
@@ -261,8 +268,8 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
 // Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the
 // short line holds 2 of the 12 offsets.
 TEST(ReadLineModelTest, RandomStepsWeighLinesByTheirBytes) {
-  step_random = testing::fixed_seed_generator<5>();
-  TovikReader reader = make_reader("a\nbbbbbbbbb\n");
+  SeededGenerator random = testing::fixed_seed_generator<5>();
+  TovikReader reader = make_reader("a\nbbbbbbbbb\n", default_chunk_len, nullptr, random);
   int short_line = 0;
   constexpr int draws = 12000;
   for (int i = 0; i < draws; ++i) {

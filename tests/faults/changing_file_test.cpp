@@ -15,6 +15,7 @@
 #include "tests/faults/numbered_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -52,14 +53,13 @@ wait "$pid"
 
 constexpr std::size_t read_before_change = 1 << 20;
 
-RunResult run_tool_changing_file(const std::string& change, const std::vector<std::string>& words) {
-  std::vector<std::string> arguments = {"-c",   change_while_running,
-                                        "bash", std::to_string(read_before_change),
-                                        change, TOVIK_TOOL_PATH};
-  arguments.insert(arguments.end(), words.begin(), words.end());
+RunResult run_tool_changing_file(const std::string& change,
+                                 const std::vector<std::string>& arguments) {
   RunOptions options;
   options.time_limit = std::chrono::seconds(120);
-  return run_program("bash", arguments, options);
+  return run_tool_process_under(
+      "bash", {"-c", change_while_running, "bash", std::to_string(read_before_change), change},
+      arguments, options);
 }
 
 class ChangingFileTest : public ::testing::Test {
@@ -92,7 +92,7 @@ std::optional<std::uint64_t> end_before_length(const std::string& report, std::u
 
 TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
   // 512 Ki lines of 65 bytes: 32 MiB, cut while the command is about 1 MiB into its work.
-  std::vector<std::string> lines = numbered_lines(512 * 1024);
+  std::vector<std::string> lines = numbered_lines(std::size_t{512} * 1024);
   lines.back() = "TOVIK-LATE match";
   const std::string content = joined(lines, "\n");
   const struct Case {
@@ -108,11 +108,10 @@ TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
       {{"start", "4294967295"}, 0, content},
   };
   for (const Case& c : cases) {
-    const std::string path = path_argument(dir.write("shrinking.txt", content));
-    std::vector<std::string> words = {path};
-    words.insert(words.end(), c.words.begin(), c.words.end());
+    const std::filesystem::path file = dir.write("shrinking.txt", content);
     const RunResult result = run_tool_changing_file(
-        "truncate -s " + std::to_string(c.kept_bytes) + " '" + path + "'", words);
+        "truncate -s " + std::to_string(c.kept_bytes) + " '" + path_argument(file) + "'",
+        process_arguments(file, c.words));
     const std::string& command = c.words[0];
     EXPECT_EQ(result.exit_status, 1) << command << ": " << result.error;
     // The report names a place in the part cut away, and the length measured at the start.

@@ -10,6 +10,7 @@
 #include "tests/faults/file_state.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -35,7 +36,7 @@ void expect_runs(const std::vector<DescriptorCase>& cases) {
                               (c.limit ? std::string(" && ulimit -n ") + c.limit : "") +
                               " && exec \"$0\" \"$@\"";
     const RunResult result =
-        run_program("bash", {"-c", shell, TOVIK_TOOL_PATH, path_argument(path), "end", "x"});
+        run_tool_process_under("bash", {"-c", shell}, process_arguments(path, {"end", "x"}));
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.exit_status, c.status);

@@ -16,6 +16,7 @@
 #include "tests/faults/file_state.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -71,11 +72,9 @@ class LargeFileTest : public ::testing::Test {
   }
 
   RunResult run(const std::vector<std::string>& words) const {
-    std::vector<std::string> arguments = {path_argument(path)};
-    arguments.insert(arguments.end(), words.begin(), words.end());
     RunOptions options;
     options.time_limit = std::chrono::seconds(30);
-    return run_tool_process(arguments, options);
+    return run_tool_process(process_arguments(path, words), options);
   }
 
   TemporaryDirectory dir;

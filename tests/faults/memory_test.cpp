@@ -14,6 +14,7 @@
 #include "tests/faults/file_state.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -47,13 +48,11 @@ class MemoryFaultTest : public ::testing::Test {
   }
 
   RunResult run_limited(const std::filesystem::path& path, const std::vector<std::string>& words) {
-    std::vector<std::string> arguments = {
-        "-c", std::string("ulimit -v ") + address_space_kib + " && exec \"$0\" \"$@\"",
-        TOVIK_TOOL_PATH, path_argument(path)};
-    arguments.insert(arguments.end(), words.begin(), words.end());
     RunOptions options;
     options.time_limit = std::chrono::seconds(120);
-    return run_program("bash", arguments, options);
+    return run_tool_process_under(
+        "bash", {"-c", std::string("ulimit -v ") + address_space_kib + " && exec \"$0\" \"$@\""},
+        process_arguments(path, words), options);
   }
 
   TemporaryDirectory dir;

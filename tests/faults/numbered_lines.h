@@ -14,7 +14,8 @@ inline std::vector<std::string> numbered_lines(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     char number[24];
     std::snprintf(number, sizeof number, "%08zu", i);
-    lines.push_back("line " + std::string(number) + " " + std::string(50, 'a' + i % 26));
+    lines.push_back("line " + std::string(number) + " " +
+                    std::string(50, static_cast<char>('a' + i % 26)));
   }
   return lines;
 }

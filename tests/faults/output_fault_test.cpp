@@ -24,6 +24,7 @@
 #include "tests/faults/file_state.h"
 #include "tests/faults/numbered_lines.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scoped_sigpipe_posix.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/tool_case.h"
 
@@ -33,7 +34,7 @@ namespace {
 class OutputFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lines = numbered_lines(64 * 1024);
+    lines = numbered_lines(std::size_t{64} * 1024);
     path = dir.write("large.txt", joined(lines, "\r\n"));
     before = file_state(path);
   }
@@ -55,9 +56,7 @@ TEST_F(OutputFaultTest, FullDeviceStopsTheFirstCommandWithOneReport) {
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
            {"end", "x"}, {"start", "1000000"}, {"search", "line 00065535"}, {"rand"}}) {
     SCOPED_TRACE(words[0]);
-    std::vector<std::string> arguments = {path_argument(path)};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    const RunResult result = run_tool_process(arguments, options);
+    const RunResult result = run_tool_process(process_arguments(path, words), options);
     EXPECT_EQ(result.error,
               "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n");
     EXPECT_EQ(result.exit_status, 1);
@@ -71,9 +70,7 @@ TEST_F(OutputFaultTest, ClosedOutputAndErrorStreamsLetEveryLineGoNowhere) {
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
            {"end", "x"}, {"start", "1000000"}, {"search", "line 00065535"}}) {
     SCOPED_TRACE(words[0]);
-    std::vector<std::string> arguments = {path_argument(path)};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    const RunResult result = run_tool_process(arguments, options);
+    const RunResult result = run_tool_process(process_arguments(path, words), options);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.exit_status, 0);
   }
@@ -98,10 +95,8 @@ exit "${PIPESTATUS[0]}"
   for (const char* const sigpipe : {"default", "ignore"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.words[0] + ", SIGPIPE " + sigpipe);
-      std::vector<std::string> arguments = {"-c",    pipeline,        "bash",
-                                            sigpipe, TOVIK_TOOL_PATH, path_argument(path)};
-      arguments.insert(arguments.end(), c.words.begin(), c.words.end());
-      const RunResult result = run_program("bash", arguments);
+      const RunResult result = run_tool_process_under("bash", {"-c", pipeline, "bash", sigpipe},
+                                                      process_arguments(path, c.words));
       EXPECT_EQ(result.output, c.first_line + "\n");
       EXPECT_EQ(result.error, "");
       EXPECT_EQ(result.exit_status, 128 + SIGPIPE);
@@ -119,21 +114,15 @@ TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
   RunOptions options;
   options.output = OutputRoute::PipeWithoutReader;
   for (const bool parent_ignores_sigpipe : {false, true}) {
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = parent_ignores_sigpipe ? SIG_IGN : SIG_DFL;
-    ASSERT_EQ(::sigaction(SIGPIPE, &action, &previous), 0);
+    const ScopedSigpipe disposition(parent_ignores_sigpipe);
     for (const std::vector<std::string>& words :
          std::vector<std::vector<std::string>>{{"end", "x"}, {"start", "1000000"}}) {
       SCOPED_TRACE(words[0] + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
-      std::vector<std::string> arguments = {path_argument(path)};
-      arguments.insert(arguments.end(), words.begin(), words.end());
-      const RunResult result = run_tool_process(arguments, options);
+      const RunResult result = run_tool_process(process_arguments(path, words), options);
       EXPECT_TRUE(result.killed_by_signal);
       EXPECT_EQ(result.signal_number, SIGPIPE);
       EXPECT_EQ(result.error, "");
     }
-    ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
   }
   ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr), 0);
 }
@@ -241,10 +230,9 @@ TEST_F(OutputFaultTest, FileSizeLimitIsReportedAsAFailedWrite) {
   options.output_file = path_argument(dir.file("out.txt"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[0]);
-    std::vector<std::string> arguments = {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"",
-                                          TOVIK_TOOL_PATH, path_argument(path)};
-    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
-    const RunResult result = run_program("bash", arguments, options);
+    const RunResult result =
+        run_tool_process_under("bash", {"-c", "ulimit -f 1 && exec \"$0\" \"$@\""},
+                               process_arguments(path, c.words), options);
     EXPECT_FALSE(result.killed_by_signal) << "signal " << result.signal_number;
     EXPECT_EQ(result.error, "Error: Os { code: 27, kind: Other, message: \"File too large\" }\n");
     EXPECT_EQ(result.exit_status, 1);
@@ -511,10 +499,7 @@ TEST_F(SmallRunOutputTest, PipeWithoutReaderEndsTheRunQuietly) {
   options.output = OutputRoute::PipeWithoutReader;
   // A child inherits an ignored SIGPIPE; the tool must end quietly all the same.
   for (const bool parent_ignores_sigpipe : {false, true}) {
-    struct sigaction ignore {};
-    struct sigaction previous {};
-    ignore.sa_handler = parent_ignores_sigpipe ? SIG_IGN : SIG_DFL;
-    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    const ScopedSigpipe disposition(parent_ignores_sigpipe);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (parent_ignores_sigpipe ? ", SIGPIPE ignored" : ""));
       const RunResult result =
@@ -523,7 +508,6 @@ TEST_F(SmallRunOutputTest, PipeWithoutReaderEndsTheRunQuietly) {
       EXPECT_EQ(result.signal_number, SIGPIPE);
       EXPECT_EQ(result.error, "");
     }
-    ASSERT_EQ(::sigaction(SIGPIPE, &previous, nullptr), 0);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/faults/file_state.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/tool_case.h"
 
 namespace tovik::testing {
 namespace {
@@ -24,7 +25,6 @@ TEST(SpecialFileTest, EachIsReportedBeforeAnyCommandAndLeftAsItWas) {
       "Error: Os { code: 21, kind: Other, message: \"Is a directory\" }\n";
   const std::string illegal_seek =
       "Error: Os { code: 29, kind: Other, message: \"Illegal seek\" }\n";
-  const std::string empty_file = "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n";
   const struct {
     std::filesystem::path path;
     std::string error;
@@ -32,8 +32,8 @@ TEST(SpecialFileTest, EachIsReportedBeforeAnyCommandAndLeftAsItWas) {
       {directory, is_directory},
       {fifo, illegal_seek},
       // Devices that cannot be measured have a length of 0.
-      {"/dev/null", empty_file},
-      {"/dev/zero", empty_file},
+      {"/dev/null", empty_file_report},
+      {"/dev/zero", empty_file_report},
   };
   const std::vector<std::vector<std::string>> commands = {
       {}, {"end", "x"}, {"rand"}, {"search", ""}, {"start", "3"}, {"start", "-1"}, {"RAND"}};
@@ -48,9 +48,7 @@ TEST(SpecialFileTest, EachIsReportedBeforeAnyCommandAndLeftAsItWas) {
     const FileState before = file_state(file.path);
     for (const std::vector<std::string>& words : commands) {
       SCOPED_TRACE(file.path.string() + " " + (words.empty() ? "" : words[0]));
-      std::vector<std::string> arguments = {path_argument(file.path)};
-      arguments.insert(arguments.end(), words.begin(), words.end());
-      const RunResult result = run_tool_process(arguments, options);
+      const RunResult result = run_tool_process(process_arguments(file.path, words), options);
       EXPECT_FALSE(result.timed_out);
       EXPECT_EQ(result.output, "");
       EXPECT_EQ(result.error, file.error);

@@ -15,6 +15,7 @@
 #include "reader/uniform_random.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
 #include "text/utf8.h"
 
 namespace tovik::testing {
@@ -89,18 +90,21 @@ class ReaderCheck {
     log->record_reads = false;
     auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
-    require(reader->file_len == content_.size(),
+    require(ReaderPeer::file_len(*reader) == content_.size(),
             [] { return "file_len is not the content's length"; });
     return std::move(*reader);
   }
 
   /// Checks the reader's invariants after an operation.
   void check_invariants(const TovikReader& reader, const char* after) const {
-    require(reader.line_begin <= reader.line_end && reader.line_end <= reader.file_len, [&] {
-      return std::string("offsets ") + offsets(reader.line_begin, reader.line_end) + " after " +
-             after + " break line_begin <= line_end <= file_len " + std::to_string(reader.file_len);
+    const std::uint64_t begin = ReaderPeer::line_begin(reader);
+    const std::uint64_t end = ReaderPeer::line_end(reader);
+    const std::uint64_t file_len = ReaderPeer::file_len(reader);
+    require(begin <= end && end <= file_len, [&] {
+      return std::string("offsets ") + offsets(begin, end) + " after " + after +
+             " break line_begin <= line_end <= file_len " + std::to_string(file_len);
     });
-    require(reader.file_len == content_.size() && reader.chunk_len == chunk_len_,
+    require(file_len == content_.size() && ReaderPeer::chunk_len(reader) == chunk_len_,
             [&] { return std::string("file_len or chunk_len changed after ") + after; });
   }
 
@@ -115,9 +119,10 @@ class ReaderCheck {
              offsets(line.begin, line.end);
     };
     check_invariants(reader, step);
-    require(reader.line_begin == line.begin && reader.line_end == line.end, [&] {
-      return where() + ": the reader stands at " + offsets(reader.line_begin, reader.line_end);
-    });
+    const std::uint64_t begin = ReaderPeer::line_begin(reader);
+    const std::uint64_t end = ReaderPeer::line_end(reader);
+    require(begin == line.begin && end == line.end,
+            [&] { return where() + ": the reader stands at " + offsets(begin, end); });
     const std::optional<std::string>& failure = failures_[index];
     if (!failure) {
       require(result.has_value() && result->has_value() && **result == line.text,
@@ -133,7 +138,7 @@ class ReaderCheck {
                      std::uint64_t begin, std::uint64_t end, const char* step) const {
     require(result.has_value() && !result->has_value(),
             [&] { return std::string(step) + " at the edge gave a line or an error"; });
-    require(reader.line_begin == begin && reader.line_end == end,
+    require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
             [&] { return std::string(step) + " at the edge moved the reader"; });
   }
 
@@ -201,10 +206,10 @@ class ReaderCheck {
     TovikReader reader = open();
     for (const std::uint64_t probe : probes) {
       const std::uint64_t offset = probe % content_.size();
-      reader.line_begin = offset;
+      ReaderPeer::set_line_begin(reader, offset);
       const auto start = reader.find_start_line(LineStep::Random);
       require(start.has_value(), [] { return "find_start_line(Random) failed"; });
-      reader.line_begin = *start;
+      ReaderPeer::set_line_begin(reader, *start);
       const auto end = reader.find_end_line();
       require(end.has_value(), [] { return "find_end_line failed"; });
       const std::size_t index = model_line_at(content_, offset);
@@ -225,8 +230,8 @@ class ReaderCheck {
     std::size_t index = 0;
     const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
     for (const std::uint8_t move : moves) {
-      const std::uint64_t begin = reader.line_begin;
-      const std::uint64_t end = reader.line_end;
+      const std::uint64_t begin = ReaderPeer::line_begin(reader);
+      const std::uint64_t end = ReaderPeer::line_end(reader);
       switch (move % 5) {
         case 0: {
           const auto result = reader.read_line(LineStep::Forward);
@@ -256,11 +261,11 @@ class ReaderCheck {
           const auto result = reader.read_line(LineStep::Random);
           check_invariants(reader, "Random in a mix");
           std::size_t found = 0;
-          while (found < lines_.size() && lines_[found].begin != reader.line_begin) {
+          while (found < lines_.size() && lines_[found].begin != ReaderPeer::line_begin(reader)) {
             ++found;
           }
           require(found <= last, [&] {
-            return "Random stopped at " + std::to_string(reader.line_begin) +
+            return "Random stopped at " + std::to_string(ReaderPeer::line_begin(reader)) +
                    ", which starts no line it may choose";
           });
           index = found;

@@ -53,6 +53,17 @@ inline RunResult run_tool_process(const std::vector<std::string>& arguments,
                                   const RunOptions& options = {}) {
   return run_program(TOVIK_TOOL_PATH, arguments, options);
 }
+
+/// Runs the tool under `wrapper` (a shell, a limit setter): the wrapper's own arguments, then the
+/// tool's path, then `arguments`.
+inline RunResult run_tool_process_under(const std::string& wrapper,
+                                        std::vector<std::string> wrapper_arguments,
+                                        const std::vector<std::string>& arguments,
+                                        const RunOptions& options = {}) {
+  wrapper_arguments.emplace_back(TOVIK_TOOL_PATH);
+  wrapper_arguments.insert(wrapper_arguments.end(), arguments.begin(), arguments.end());
+  return run_program(wrapper, wrapper_arguments, options);
+}
 #endif
 
 }  // namespace tovik::testing

@@ -168,7 +168,8 @@ DWORD start_with_one_retry(const std::string& program, const std::function<DWORD
     return error;
   }
   std::cout << "[ RETRY    ] starting " << program
-            << " failed with error 1359, Wine's internal error; starting it once more" << std::endl;
+            << " failed with error 1359, Wine's internal error; starting it once more\n"
+            << std::flush;
   return start();
 }
 

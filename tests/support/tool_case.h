@@ -2,6 +2,7 @@
 // exact output, error and status expected; run in-process or as a process alike.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,24 +54,31 @@ struct ToolCase {
   int status;
 };
 
+/// Returns the arguments of a process run of the tool on the file at `file`: its path, followed
+/// by `words`.
+inline std::vector<std::string> process_arguments(const std::filesystem::path& file,
+                                                  const std::vector<std::string>& words) {
+  std::vector<std::string> arguments;
+  arguments.reserve(words.size() + 1);
+  arguments.push_back(path_argument(file));
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  return arguments;
+}
+
 /// Returns the arguments of a process run of the tool: the path of "input.txt" in `dir`, written
 /// with `content`, or of the missing "missing.txt", or none, followed by `words`.
 inline std::vector<std::string> process_arguments(const TemporaryDirectory& dir, FileArgument file,
                                                   const std::string& content,
                                                   const std::vector<std::string>& words) {
-  std::vector<std::string> arguments;
   switch (file) {
     case FileArgument::None:
-      return words;
+      break;
     case FileArgument::Missing:
-      arguments.push_back(path_argument(dir.file("missing.txt")));
-      break;
+      return process_arguments(dir.file("missing.txt"), words);
     case FileArgument::Written:
-      arguments.push_back(path_argument(dir.write("input.txt", content)));
-      break;
+      return process_arguments(dir.write("input.txt", content), words);
   }
-  arguments.insert(arguments.end(), words.begin(), words.end());
-  return arguments;
+  return words;
 }
 
 }  // namespace tovik::testing

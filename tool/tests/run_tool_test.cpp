@@ -225,6 +225,7 @@ TEST(RunToolTest, LinesPrintedBeforeAFailureComeBeforeTheReport) {
     SCOPED_TRACE(c.name);
     const ToolRun result = run(Written, c.content, c.words);
     std::vector<std::pair<StandardStream, std::string>> expected;
+    expected.reserve(c.output_writes.size() + 1);
     for (const std::string& bytes : c.output_writes) {
       expected.emplace_back(StandardStream::Output, bytes);
     }
@@ -270,6 +271,7 @@ TEST(RunToolTest, EndAndStartMatchTheLineModelOnGeneratedFiles) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> piece_count(1, 700);
   std::vector<std::string> files;
+  files.reserve(203);
   for (int i = 0; i < 200; ++i) {
     files.push_back(generated_file(random, piece_count(random)));
   }
@@ -292,8 +294,8 @@ TEST(RunToolTest, EndAndStartMatchTheLineModelOnGeneratedFiles) {
     for (const std::size_t count :
          {std::size_t{1}, lines.size() / 2, model_lines(content).size()}) {
       SCOPED_TRACE("start " + std::to_string(count));
-      const std::vector<std::string> first(lines.begin(),
-                                           lines.begin() + std::min(count, lines.size()));
+      const auto shown = static_cast<std::ptrdiff_t>(std::min(count, lines.size()));
+      const std::vector<std::string> first(lines.begin(), lines.begin() + shown);
       const ToolRun start = run(Written, content, {"start", std::to_string(count)});
       EXPECT_EQ(start.output, as_output(first));
       EXPECT_EQ(start.error, "");

@@ -54,8 +54,7 @@ TEST_F(ToolProcessTest, EndToEndCasesGiveTheirExactOutputErrorAndStatus) {
   const ToolCase cases[] = {
       {"NoArgument", None, "", {}, not_all_arguments, "", 0},
       {"MissingFile", Missing, "", {"end", "x"}, "", missing_file_report, 1},
-      {"EmptyFile", Written, "", {"rand"}, "",
-       "Error: Custom { kind: UnexpectedEof, error: \"Empty file\" }\n", 1},
+      {"EmptyFile", Written, "", {"rand"}, "", empty_file_report, 1},
       {"UnknownCommand", Written, "a\n", {"RAND"}, "", unknown_command, 0},
       {"End", Written, "a\r\nb\nc", {"end", "x"}, "c\nb\na\n", "", 0},
       {"Search", Written, "xab\nab1\nab2", {"search", "ab"}, "ab1\n", "", 0},
@@ -204,11 +203,7 @@ TEST_F(ToolProcessPosixTest, ArgumentsThatAreNotUtf8AreReportedFirst) {
   };
   // clang-format on
   for (const ToolCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = run_tool_process(arguments_for(c.file, c.content, c.words));
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.exit_status, c.status);
+    expect_case(c);
   }
 }
 
