@@ -25,9 +25,11 @@ int report_outcome(const IoResult<void>& outcome, Console& console) {
 
 int report_out_of_memory(Console& console) noexcept {
   // A console that must convert the text, as a Windows console does, may itself need memory.
+  // Then the report is dropped, like any report that cannot be written: the status still says
+  // that the run failed.
   try {
     (void)console.write(StandardStream::Error, out_of_memory_report);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nowhere is left to tell it
   }
   return 1;
 }
