@@ -43,7 +43,8 @@ expect() {
     >"$case_dir/stdout" 2>"$case_dir/stderr" || got_status=$?
   local got_starts got_restarts
   got_starts=$(wc -l <"$case_dir/starts")
-  got_restarts=$(cat "$case_dir/prefix.restarts" 2>/dev/null | wc -l)
+  got_restarts=0
+  [[ -f $case_dir/prefix.restarts ]] && got_restarts=$(wc -l <"$case_dir/prefix.restarts")
   local problems=()
   ((got_status == status)) || problems+=("status $got_status, not $status")
   [[ $(cat "$case_dir/stdout") == "$stdout" ]] ||
