@@ -88,6 +88,7 @@ whole file and never writes to it: it walks line boundaries 200 bytes at a
 time and holds only the line it is printing, so a random line costs
 milliseconds on a file of any size.")
 set(CPACK_STRIP_FILES ON)
+# Two builds of one commit make the same package: its times are the commit's.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
 set(CPACK_TOVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # Folders made for the package have the same rights whatever the umask of whoever packages it.
@@ -105,7 +106,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVIK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The dependencies are read off the binary: none for a static build, libc otherwise.
+  # The dependencies are read off the binary: none for a static PIE, the shared libraries it is
+  # linked to otherwise.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)
