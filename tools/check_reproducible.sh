@@ -33,11 +33,20 @@ make_package() {
   [[ -f $package ]] || fail "cpack made no $package"
 }
 
-cmake --build "$build_dir" >/dev/null
+# build [TARGET]: builds the tree, or one target of it; the build's output is shown if it fails.
+build() {
+  local log
+  log=$(cmake --build "$build_dir" ${1:+--target "$1"} 2>&1) || {
+    echo "$log" >&2
+    fail "cannot build $build_dir"
+  }
+}
+
+build
 make_package
 cp "$package" "$first"
-cmake --build "$build_dir" --target clean >/dev/null
-cmake --build "$build_dir" >/dev/null
+build clean
+build
 make_package
 cmp "$first" "$package" || fail "two builds of $package differ"
 echo "check_reproducible: two builds of $package from one commit are byte-identical" \
