@@ -2,7 +2,7 @@
 # tree was built from, unless SOURCE_DATE_EPOCH is set already, so that two builds of one commit
 # make the same bytes.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C ${CPACK_TOVIK_SOURCE_DIR} log -1 --format=%ct
+  execute_process(COMMAND git -C "${CPACK_TOVIK_SOURCE_DIR}" log -1 --format=%ct
     OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE status ERROR_QUIET)
   if(status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
