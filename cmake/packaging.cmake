@@ -11,40 +11,101 @@ set(TOVIK_LINKED_DOCS
   ${PROJECT_SOURCE_DIR}/docs/benchmarks.png
   ${PROJECT_SOURCE_DIR}/docs/design.md)
 
+set(TOVIK_PACKAGE_MAINTAINER "tovik maintainers <maintainers@tovik.example>"
+  CACHE STRING "Maintainer named in the packages")
+
 if(WIN32)
-  # A zip is unpacked wherever its user likes: the program and its README side by side.
+  # A zip is unpacked wherever its user likes: the program, its README and its licence side by
+  # side, the licence named so that a double click opens it.
   install(TARGETS tovik RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${TOVIK_LINKED_DOCS} DESTINATION docs)
 else()
   install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/tovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Each completion where its shell looks on Debian, under the install prefix.
+  # A stripped install (the package's) also drops the compiler's identification strings.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tovik\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+
+  # The documentation as Debian lays it out: the manual page and the changelog compressed with
+  # neither a name nor a time in them, so that two builds make the same bytes, and the licence
+  # in the machine-readable copyright format, made from LICENSE.
+  find_program(TOVIK_GZIP gzip REQUIRED)
+  function(tovik_gzip input output)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${TOVIK_GZIP} -9n -c ${input} > ${output}
+      DEPENDS ${input}
+      COMMENT "Compressing ${output}"
+      VERBATIM)
+  endfunction()
+  tovik_gzip(${CMAKE_BINARY_DIR}/tovik.1 ${CMAKE_BINARY_DIR}/tovik.1.gz)
+  tovik_gzip(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_custom_target(tovik_documentation ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/tovik.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE has no line 'Copyright (c) ...' followed by the licence's terms")
+  endif()
+  set(copyright_holders ${CMAKE_MATCH_1})
+  # Each line of the terms is indented by one space; an empty line becomes " .".
+  string(STRIP "${CMAKE_MATCH_2}" terms)
+  string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms " ${terms}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: tovik
+Upstream-Contact: ${TOVIK_PACKAGE_MAINTAINER}
+
+Files: *
+Copyright: ${copyright_holders}
+License: Expat
+${terms}
+")
+
+  install(FILES ${CMAKE_BINARY_DIR}/tovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.bash
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tovik)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/_tovik
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.fish
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright
+    ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${TOVIK_LINKED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  # lintian takes a static PIE for a shared library; the override says why it is none.
+  if(TOVIK_STATIC_PIE)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/tovik.lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tovik
+      CONFIGURATIONS Release RelWithDebInfo MinSizeRel)
+  endif()
 endif()
-
-set(TOVIK_PACKAGE_MAINTAINER "tovik maintainers <maintainers@tovik.example>"
-  CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME tovik)
 set(CPACK_PACKAGE_VENDOR "tovik maintainers")
 set(CPACK_PACKAGE_CONTACT "${TOVIK_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "print a random line, the last lines first, a matching line or the first lines of a large text file")
+# Debian shows the summary after the name and each description line indented by a space: the
+# summary stays under 80 columns, and so does each line below.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print lines of very large text files without loading them")
 set(CPACK_PACKAGE_DESCRIPTION
-  "tovik prints lines of text files that may be far too large to load into memory: one line at
-random, every line from the last to the first, the first line that begins with a given prefix,
-or the first N lines. It never loads the whole file and never writes to it: it walks line
-boundaries 200 bytes at a time and holds only the line it is printing, so a random line costs
+  "tovik prints lines of text files that may be far too large to load into
+memory: one line at random, every line from the last to the first, the first
+line that begins with a given prefix, or the first N lines. It never loads the
+whole file and never writes to it: it walks line boundaries 200 bytes at a
+time and holds only the line it is printing, so a random line costs
 milliseconds on a file of any size.")
 set(CPACK_STRIP_FILES ON)
+# Two builds of one commit make the same package: its times are the commit's.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_TOVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# Folders made for the package have the same rights whatever the umask of whoever packages it.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -57,7 +118,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVIK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The dependencies are read off the binary: none for a static build, libc otherwise.
+  # The dependencies are read off the binary: none for a static PIE, the shared libraries it is
+  # linked to otherwise.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)

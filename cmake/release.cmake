@@ -1,4 +1,5 @@
-# The release form of the tool: a static binary on Linux, an application manifest on Windows.
+# The release form of the tool: a static binary with full RELRO on Linux, an application manifest
+# on Windows.
 
 # tovik_check_after_link(NAME DEFINITIONS...): runs cmake/check_NAME.cmake on the linked tool
 # in every full build, after each link, with -DBINARY and the given definitions.
@@ -14,29 +15,45 @@ function(tovik_check_after_link name)
   add_custom_target(tovik_${name}_check ALL DEPENDS ${stamp})
 endfunction()
 
-# Optimised Linux builds link libc, libstdc++ and libgcc into the tool, so that a run does not
-# wait for the dynamic loader; a static position-independent executable keeps address-space
-# randomisation. Where the toolchain cannot make one, libstdc++ and libgcc alone are linked in.
-# The sanitizer build stays dynamic: its runtimes need the loader.
+# Optimised Linux builds are linked with full RELRO, so that no relocated pointer stays writable
+# while the tool runs. With TOVIK_STATIC (the default) they link libc, libstdc++ and libgcc into
+# the tool, so that a run does not wait for the dynamic loader; a static position-independent
+# executable keeps address-space randomisation. Where the toolchain cannot make one, libstdc++
+# and libgcc alone are linked in. Without TOVIK_STATIC the tool is an ordinary PIE, linked to the
+# system's shared libraries, as a distribution builds it. The sanitizer build stays dynamic: its
+# runtimes need the loader.
+set(TOVIK_STATIC_PIE OFF)
 if(NOT WIN32 AND NOT TOVIK_SANITIZE)
-  include(CheckCXXSourceCompiles)
-  set(CMAKE_REQUIRED_FLAGS -fPIE)
-  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-  check_cxx_source_compiles(
-    "#include <iostream>\n#include <string>\nint main(int c, char**) { std::cout << std::string(c, 'x'); }"
-    TOVIK_HAVE_STATIC_PIE)
-  unset(CMAKE_REQUIRED_FLAGS)
-  unset(CMAKE_REQUIRED_LINK_OPTIONS)
-  if(TOVIK_HAVE_STATIC_PIE)
-    set(tovik_static_link_options -static-pie)
+  set(tovik_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_link_options(tovik PRIVATE $<${tovik_optimised}:LINKER:-z,relro,-z,now>)
+  tovik_check_after_link(full_relro -DOPTIMISED=${tovik_optimised} -DREADELF=${CMAKE_READELF})
+
+  if(TOVIK_STATIC)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+    check_cxx_source_compiles(
+      "#include <iostream>\n#include <string>\nint main(int c, char**) { std::cout << std::string(c, 'x'); }"
+      TOVIK_HAVE_STATIC_PIE)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  endif()
+  if(TOVIK_STATIC AND TOVIK_HAVE_STATIC_PIE)
+    set(TOVIK_STATIC_PIE ON)
+    set(tovik_link_options -static-pie)
     message(STATUS "Optimised builds of tovik link as a static PIE")
   else()
     # POSITION_INDEPENDENT_CODE below then links the tool with -pie, where the compiler does
     # not by default.
     include(CheckPIESupported)
     check_pie_supported()
-    set(tovik_static_link_options -static-libstdc++ -static-libgcc)
-    message(STATUS "Optimised builds of tovik link libstdc++ and libgcc statically (no static PIE)")
+    if(TOVIK_STATIC)
+      set(tovik_link_options -static-libstdc++ -static-libgcc)
+      message(STATUS "Optimised builds of tovik link libstdc++ and libgcc statically (no static PIE)")
+    else()
+      set(tovik_link_options "")
+      message(STATUS "Optimised builds of tovik link to the shared libraries (TOVIK_STATIC is off)")
+    endif()
   endif()
 
   # A position-independent executable needs position-independent objects in every library it
@@ -60,11 +77,13 @@ if(NOT WIN32 AND NOT TOVIK_SANITIZE)
   set_property(TARGET tovik PROPERTY POSITION_INDEPENDENT_CODE ON)
   tovik_make_position_independent(tovik)
 
-  set(tovik_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
-  target_link_options(tovik PRIVATE $<${tovik_optimised}:${tovik_static_link_options}>)
-  # The build fails when the linked tool needs a shared library beyond libc or is no PIE.
-  tovik_check_after_link(static_binary
-    -DOPTIMISED=${tovik_optimised} -DREADELF=${CMAKE_READELF})
+  target_link_options(tovik PRIVATE $<${tovik_optimised}:${tovik_link_options}>)
+  # The build fails when a statically linked tool needs a shared library beyond libc or is no
+  # PIE.
+  if(TOVIK_STATIC)
+    tovik_check_after_link(static_binary
+      -DOPTIMISED=${tovik_optimised} -DREADELF=${CMAKE_READELF})
+  endif()
 endif()
 
 # tovik.exe declares that it handles paths of 260 characters or more, and the Windows versions

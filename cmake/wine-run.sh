@@ -2,13 +2,15 @@
 # Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGUMENT...].
 # PREFIX is made fresh at first use and then shared by every run of the same build; a lock keeps
 # concurrent runs from making it, or starting its server, twice; what the lock's holder starts
-# does not inherit the lock.
+# does not inherit the lock. Now and then Wine fails to start a program: such a run is started
+# once more, and PREFIX.restarts lists each time it happened.
+# TOVIK_WINE_LOADER and TOVIK_WINE_SERVER name other commands for Wine's, for this script's test.
 set -eu
 
 prefix=$1
 shift
-loader=/usr/lib/wine/wine64
-server=/usr/lib/wine/wineserver
+loader=${TOVIK_WINE_LOADER:-/usr/lib/wine/wine64}
+server=${TOVIK_WINE_SERVER:-/usr/lib/wine/wineserver}
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
@@ -33,4 +35,28 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 
-exec "$loader" "$@"
+# A program Wine could not start ends in failure at once, having written nothing, or nothing but
+# Wine's own complaint; a program that wrote anything of its own is never started again. Its
+# output is held until it ends, so that the two can be told apart, and then passed on.
+run=$(mktemp -d "$prefix.run.XXXXXX")
+trap 'rm -rf "$run"' EXIT
+run_program() {
+  status=0
+  "$loader" "$@" >"$run/out" 2>"$run/err" || status=$?
+}
+wine_failed_to_start() {
+  [ "$status" -ne 0 ] && [ ! -s "$run/out" ] &&
+    ! grep -q -v -E '^(wine|wineserver|wine client error)[: ]|^[0-9a-f]{4}:(err|fixme|warn):' "$run/err"
+}
+
+run_program "$@"
+if wine_failed_to_start; then
+  complaint=$(head -n 1 "$run/err")
+  note="wine-run.sh: Wine did not start $1 (status $status${complaint:+, \"$complaint\"}); starting it once more"
+  echo "$note" >&2
+  echo "$note" >>"$prefix.restarts"
+  run_program "$@"
+fi
+cat "$run/out"
+cat "$run/err" >&2
+exit "$status"

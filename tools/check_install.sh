@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and checks what lands there: the tool runs, the
-# manual page is found by name, carries the project's version and renders without a warning, and
-# the bash, zsh and fish completions and the README are beside them, with every file the README
-# links to.
+# Installs a built tree into a temporary prefix and checks what lands there: the tool runs; the
+# manual page is found by name, carries the project's version and renders at 80 columns without a
+# warning and without breaking a word; the bash, zsh and fish completions, the README with every
+# file it links to, the copyright and the changelog are beside them.
 # Usage: tools/check_install.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,21 +19,24 @@ fail() {
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
 tool="$prefix/bin/tovik"
-page="$prefix/share/man/man1/tovik.1"
+page="$prefix/share/man/man1/tovik.1.gz"
 completion="$prefix/share/bash-completion/completions/tovik"
-readme="$prefix/share/doc/tovik/README.md"
+docs="$prefix/share/doc/tovik"
 [[ -x $tool ]] || fail "$tool was not installed"
 [[ -f $page ]] || fail "$page was not installed"
-cmp -s "$page" "$build_dir/tovik.1" || fail "$page differs from $build_dir/tovik.1"
+zcat "$page" | cmp -s - "$build_dir/tovik.1" || fail "$page is not $build_dir/tovik.1, compressed"
 version=$(sed -n 's/^project(tovik VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-grep -q "^\.TH TOVIK 1 [0-9-]* \"tovik $version\"" "$page" ||
+zgrep -q "^\.TH TOVIK 1 [0-9-]* \"tovik $version\"" "$page" ||
   fail "the footer of $page does not name version $version"
 cmp -s "$completion" completion/tovik.bash || fail "$completion was not installed"
 for pair in "zsh/vendor-completions/_tovik:_tovik" "fish/vendor_completions.d/tovik.fish:tovik.fish"; do
   cmp -s "$prefix/share/${pair%%:*}" "completion/${pair#*:}" ||
     fail "$prefix/share/${pair%%:*} was not installed"
 done
-cmp -s "$readme" README.md || fail "$readme was not installed"
+cmp -s "$docs/README.md" README.md || fail "$docs/README.md was not installed"
+zcat "$docs/changelog.gz" | cmp -s - packaging/debian/changelog ||
+  fail "$docs/changelog.gz was not installed"
+grep -q '^License: Expat$' "$docs/copyright" || fail "$docs/copyright names no licence"
 # Every relative link of an installed document leads to an installed file.
 while IFS= read -r document; do
   while IFS= read -r target; do
@@ -48,11 +51,17 @@ expected='Log of the sloop Marten, kept by the second mate.'
 got=$("$tool" examples/sample.txt start 1)
 [[ $got == "$expected" ]] || fail "the installed tool printed '$got', not '$expected'"
 
-warnings=$(MANWIDTH=80 man --warnings -M "$prefix/share/man" tovik 2>&1 >/dev/null) ||
-  fail "man cannot show the installed page: $warnings"
+# Rendered as a terminal of 80 columns shows it, in UTF-8, where a hyphen that breaks a word is
+# U+2010 and a minus sign (\-) stays "-".
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -M "$prefix/share/man" tovik 2>&1 \
+  >"$prefix/rendered") || fail "man cannot show the installed page: $warnings"
 [[ -z $warnings ]] || fail "man warns about the installed page: $warnings"
-warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff cannot read the page: $warnings"
+if broken=$(grep -n -E '(‐|[[:alpha:]]-)$' "$prefix/rendered"); then
+  fail "the page, at 80 columns, breaks words with a hyphen:"$'\n'"$broken"
+fi
+warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff cannot read the page: $warnings"
 [[ -z $warnings ]] || fail "groff warns about the page: $warnings"
 
 echo "check_install: bin/tovik, the manual page of version $version, the bash, zsh and fish" \
-  "completions and the README with the documents it links installed; the page renders cleanly"
+  "completions, the README with the documents it links, the copyright and the changelog" \
+  "installed; the page renders cleanly"

@@ -1,30 +1,61 @@
 #!/usr/bin/env bash
 # Makes a package from a built tree with CPack and checks what it holds, without installing it.
 #   tools/check_packages.sh deb BUILD_DIR   the Debian package of a Release build: its control
-#                                           data and files, and its tool, unpacked, run on the
-#                                           sample file
-#   tools/check_packages.sh zip BUILD_DIR   the zip of a Windows build: tovik.exe and the README
+#                                           data and files, lintian's verdict, and its tool,
+#                                           unpacked, run on the sample file
+#   tools/check_packages.sh zip BUILD_DIR   the zip of a Windows build: tovik.exe, the README,
+#                                           the documents it links to and the licence
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 kind=${1:?usage: tools/check_packages.sh deb|zip BUILD_DIR}
 build_dir=${2:?usage: tools/check_packages.sh deb|zip BUILD_DIR}
 
+# What each package must hold, relative to its root.
+deb_files=(
+  usr/bin/tovik
+  usr/share/man/man1/tovik.1.gz
+  usr/share/bash-completion/completions/tovik
+  usr/share/zsh/vendor-completions/_tovik
+  usr/share/fish/vendor_completions.d/tovik.fish
+  usr/share/doc/tovik/README.md
+  usr/share/doc/tovik/copyright
+  usr/share/doc/tovik/changelog.gz
+  usr/share/doc/tovik/docs/benchmarks.md
+  usr/share/doc/tovik/docs/benchmarks.png
+  usr/share/doc/tovik/docs/design.md
+)
+zip_files=(
+  tovik.exe
+  README.md
+  LICENSE.txt
+  docs/benchmarks.md
+  docs/benchmarks.png
+  docs/design.md
+)
+
 fail() {
   echo "check_packages: $*" >&2
   exit 1
 }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+# cache_value NAME: the value of NAME in the build's CMake cache.
+cache_value() {
+  sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"
+}
+
+version=$(cache_value CMAKE_PROJECT_VERSION)
 [[ -n $version ]] || fail "$build_dir is not a configured build"
 listing=$(mktemp "${TMPDIR:-/tmp}/tovik-package.XXXXXX")
 unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tovik-package.XXXXXX")
 trap 'rm -rf "$listing" "$unpacked"' EXIT
 
-# expect_in_listing PATH...: each path is in the package's listing.
+# expect_in_listing PREFIX PATH...: each path, under PREFIX, is in the package's listing.
 expect_in_listing() {
+  local prefix=$1
+  shift
   for path in "$@"; do
-    grep -q -- "$path\$" "$listing" || fail "$package holds no $path"
+    grep -q -- " $prefix$path\$" "$listing" || fail "$package holds no $prefix$path"
   done
 }
 
@@ -35,36 +66,56 @@ case $kind in
     [[ -f $package ]] || fail "cpack made no $package"
     dpkg-deb --info "$package"
     dpkg-deb --contents "$package" | tee "$listing"
-    expect_in_listing ./usr/bin/tovik ./usr/share/man/man1/tovik.1 \
-      ./usr/share/bash-completion/completions/tovik ./usr/share/doc/tovik/README.md
+    expect_in_listing ./ "${deb_files[@]}"
     for field in Maintainer Description; do
       [[ -n $(dpkg-deb --field "$package" "$field") ]] || fail "$package has no $field"
     done
     [[ $(dpkg-deb --field "$package" Version) == "$version" ]] ||
       fail "$package is not of version $version"
-    # A static tool needs nothing; a tool linked to libc needs libc6 alone.
-    depends=$(dpkg-deb --field "$package" Depends)
-    [[ -z $depends || $depends =~ ^libc6(\ \(>=\ [0-9.]+\))?$ ]] ||
-      fail "$package depends on '$depends', more than libc"
+
+    # lintian's errors and warnings, pedantic and experimental ones included, fail the check;
+    # its notes are shown.
+    command -v lintian >/dev/null || fail "lintian is not installed"
+    lintian -I -E --pedantic --fail-on error,warning "$package" ||
+      fail "lintian finds fault with $package"
 
     dpkg-deb -x "$package" "$unpacked"
     tool=$unpacked/usr/bin/tovik
     expected='Log of the sloop Marten, kept by the second mate.'
     got=$("$tool" examples/sample.txt start 1)
     [[ $got == "$expected" ]] || fail "the packaged tool printed '$got', not '$expected'"
-    if ldd "$tool" 2>&1 | grep -q libstdc++; then
-      fail "the packaged tool loads libstdc++"
+    [[ $(readelf -h "$tool") =~ Type:\ +DYN ]] || fail "the packaged tool is not position-independent"
+    sections=$(readelf -S -W "$tool")
+    [[ $sections != *' .symtab '* ]] || fail "the packaged tool is not stripped"
+    [[ $sections != *' .comment '* ]] || fail "the packaged tool keeps its .comment section"
+    cmake -DOPTIMISED=1 -DREADELF=readelf -DBINARY="$tool" -P cmake/check_full_relro.cmake
+    top=$(zcat "$unpacked/usr/share/doc/tovik/changelog.gz" | sed -n 1p)
+    [[ $top == "tovik ($version) "* ]] ||
+      fail "the changelog's latest entry is '$top', not one of version $version"
+
+    depends=$(dpkg-deb --field "$package" Depends)
+    if [[ $(cache_value TOVIK_STATIC) == ON ]]; then
+      # A static tool needs nothing, or libc6 alone where no static PIE could be made.
+      [[ -z $depends || $depends =~ ^libc6(\ \(>=\ [0-9.]+\))?$ ]] ||
+        fail "$package depends on '$depends', more than libc"
+      if ldd "$tool" 2>&1 | grep -q libstdc++; then
+        fail "the packaged tool loads libstdc++"
+      fi
+    else
+      [[ $depends == *libstdc++6* ]] || fail "$package, linked dynamically, depends on '$depends'"
     fi
-    readelf -h "$tool" | grep -q 'Type: *DYN' || fail "the packaged tool is not position-independent"
-    echo "check_packages: $package holds the tool, its manual page, completion and README; the tool runs"
+    echo "check_packages: $package holds the tool, its manual page, completion, README," \
+      "copyright and changelog; lintian is content; the tool runs"
     ;;
   zip)
     (cd "$build_dir" && cpack -G ZIP >/dev/null)
     package=$build_dir/tovik-${version}-win64.zip
     [[ -f $package ]] || fail "cpack made no $package"
     unzip -l "$package" | tee "$listing"
-    expect_in_listing "tovik-${version}-win64/tovik.exe" "tovik-${version}-win64/README.md"
-    echo "check_packages: $package holds tovik.exe and the README"
+    expect_in_listing "tovik-${version}-win64/" "${zip_files[@]}"
+    unzip -p "$package" "tovik-${version}-win64/LICENSE.txt" | cmp -s - LICENSE ||
+      fail "the licence in $package differs from LICENSE"
+    echo "check_packages: $package holds tovik.exe, the README and the licence"
     ;;
   *)
     fail "unknown package kind '$kind': deb or zip"

@@ -1,0 +1,15 @@
+# Build check of an optimised Linux tool: cmake -DOPTIMISED=0|1 -DREADELF=PATH -DBINARY=PATH -P ...
+# Fails when BINARY is not linked with full RELRO: a read-only relocation segment, bound at start.
+if(NOT OPTIMISED)
+  return()
+endif()
+execute_process(COMMAND ${READELF} -l -d ${BINARY} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(status)
+  message(FATAL_ERROR "${READELF} cannot read ${BINARY}")
+endif()
+if(NOT headers MATCHES "GNU_RELRO")
+  message(FATAL_ERROR "${BINARY} has no RELRO segment: it should be linked with -z relro")
+endif()
+if(NOT headers MATCHES "\\(FLAGS_1\\)[ ]+Flags:[^\n]* NOW")
+  message(FATAL_ERROR "${BINARY} is not bound at start: it should be linked with -z now")
+endif()

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds a package twice from the same commit and fails unless the two are byte-identical: the
+# package is made, the tree is cleaned and built again from nothing, and the package is made
+# again. The times in both are the commit's (or SOURCE_DATE_EPOCH's).
+# Usage: tools/check_reproducible.sh deb|zip BUILD_DIR   (a Release build, or a Windows build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kind=${1:?usage: tools/check_reproducible.sh deb|zip BUILD_DIR}
+build_dir=${2:?usage: tools/check_reproducible.sh deb|zip BUILD_DIR}
+
+fail() {
+  echo "check_reproducible: $*" >&2
+  exit 1
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[[ -n $version ]] || fail "$build_dir is not a configured build"
+case $kind in
+  deb) generator=DEB package=$build_dir/tovik_${version}_amd64.deb ;;
+  zip) generator=ZIP package=$build_dir/tovik-${version}-win64.zip ;;
+  *) fail "unknown package kind '$kind': deb or zip" ;;
+esac
+first=$(mktemp "${TMPDIR:-/tmp}/tovik-reproducible.XXXXXX")
+trap 'rm -f "$first"' EXIT
+
+# The archive members CPack writes take their rights from the umask; packages are made with the
+# usual one.
+umask 022
+make_package() {
+  rm -rf "$build_dir/_CPack_Packages" "$package"
+  (cd "$build_dir" && cpack -G "$generator" >/dev/null)
+  [[ -f $package ]] || fail "cpack made no $package"
+}
+
+# build [TARGET]: builds the tree, or one target of it; the build's output is shown if it fails.
+build() {
+  local log
+  log=$(cmake --build "$build_dir" ${1:+--target "$1"} 2>&1) || {
+    echo "$log" >&2
+    fail "cannot build $build_dir"
+  }
+}
+
+build
+make_package
+cp "$package" "$first"
+build clean
+build
+make_package
+cmp "$first" "$package" || fail "two builds of $package differ"
+echo "check_reproducible: two builds of $package from one commit are byte-identical" \
+  "($(stat -c %s "$package") bytes)"
