@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "error/try.h"
@@ -19,6 +20,15 @@ std::uint64_t align_down(std::uint64_t offset, std::size_t align) {
 }
 
 }  // namespace
+
+// How far `offset`, which the window does not hold, lies from it; an empty window is the
+// farthest.
+std::uint64_t ReadWindow::distance(const Window& window, std::uint64_t offset) {
+  if (window.len == 0) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return offset < window.begin ? window.begin - offset : offset - (window.begin + window.len);
+}
 
 void ReadWindow::AlignedDelete::operator()(char* bytes) const {
   ::operator delete(bytes, buffer_alignment);
@@ -45,14 +55,17 @@ IoResult<std::size_t> ReadWindow::read_at(std::uint64_t offset, std::span<char> 
     }
   }
   if (source == nullptr) {
-    Window& older = windows_[1 - newest_];
-    TRY(fill(older, offset, into.size()));
-    newest_ = 1 - newest_;
+    // The window farther from the read is replaced: in a walk, the one the walk has left behind.
+    // Replacing the one filled longer ago instead would, where a read crosses from one window
+    // into the other, drop the window the rest of that read is in.
+    const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
+    Window& replaced = windows_[1 - kept];
+    TRY(fill(replaced, windows_[kept], offset, into.size()));
     // The file now ends at or before `offset`: the reader hears of it as from the file itself.
-    if (!older.holds(offset)) {
+    if (!replaced.holds(offset)) {
       return 0;
     }
-    source = &older;
+    source = &replaced;
   }
   const std::size_t count = static_cast<std::size_t>(
       std::min<std::uint64_t>(into.size(), source->begin + source->len - offset));
@@ -60,7 +73,8 @@ IoResult<std::size_t> ReadWindow::read_at(std::uint64_t offset, std::span<char> 
   return count;
 }
 
-IoResult<void> ReadWindow::fill(Window& window, std::uint64_t offset, std::size_t wanted) {
+IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,
+                                std::size_t wanted) {
   if (!buffers_) {
     buffers_.reset(static_cast<char*>(::operator new(2 * sizes_.window_len, buffer_alignment)));
     windows_[0].bytes = buffers_.get();
@@ -68,15 +82,17 @@ IoResult<void> ReadWindow::fill(Window& window, std::uint64_t offset, std::size_
   }
   const std::uint64_t fill_len = next_fill_len_;
   next_fill_len_ = std::min(2 * next_fill_len_, sizes_.window_len);
-  // A read below the window filled last is a step of a backward walk: the new window ends just
-  // past the read, so that the walk's next reads fall in it too. Any other read starts one.
-  // The bytes from the newest window's start on are held already, so a backward fill ends there.
-  const Window& newest = windows_[newest_];
+  // A read below the window kept is a step of a backward walk: the new window ends just past the
+  // read, or where the kept one begins, so that the walk's next reads fall in it too. Any other
+  // read starts one.
   std::uint64_t begin = align_down(offset, sizes_.align);
   std::uint64_t end = std::min(begin + fill_len, *file_len_);
-  if (newest.len > 0 && offset < newest.begin) {
-    end = std::min(newest.begin, align_down(offset + wanted + sizes_.align - 1, sizes_.align));
+  if (kept.len > 0 && offset < kept.begin) {
+    end = std::min(kept.begin, align_down(offset + wanted + sizes_.align - 1, sizes_.align));
     begin = std::min(begin, end > fill_len ? end - fill_len : 0);
+    // The page of `offset` and the page past the read may be more than a fill apart; the window
+    // holds `offset` either way.
+    end = std::min(end, begin + fill_len);
   }
   const auto len = static_cast<std::size_t>(end - begin);
   window.begin = begin;

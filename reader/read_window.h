@@ -22,8 +22,9 @@ struct WindowSizes {
 };
 
 /// Wraps a file and serves each read_at from one of two windows of it held in memory; a read
-/// that falls outside both replaces the older window with one positioned read of the file, after
-/// the read (walking forwards) or ending just past it (walking backwards). Only the measured
+/// that falls outside both replaces the window farther from it (in a walk, the older one) with
+/// one positioned read of the file, from the read on (walking forwards) or ending just past it
+/// (walking backwards). Only the measured
 /// length is ever asked for: the window learns it from seek_to_end, and until then reads go
 /// straight to the file. Reads of half a window or more also go straight to the file, into the
 /// caller's buffer. The bytes come from the file as it was when their window was read.
@@ -50,15 +51,15 @@ class ReadWindow final : public RandomAccessFile {
     void operator()(char* bytes) const;
   };
 
-  IoResult<void> fill(Window& window, std::uint64_t offset, std::size_t wanted);
+  static std::uint64_t distance(const Window& window, std::uint64_t offset);
+  /// Fills `window` with a block of the file that holds `offset`, placed against `kept`.
+  IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
 
   std::unique_ptr<RandomAccessFile> file_;
   WindowSizes sizes_;
   std::optional<std::uint64_t> file_len_;
   std::unique_ptr<char, AlignedDelete> buffers_;
   Window windows_[2];
-  /// The index of the window filled last; the other one is replaced next.
-  std::size_t newest_ = 0;
   std::size_t next_fill_len_;
 };
 

@@ -22,8 +22,11 @@ using testing::MemoryFileLog;
 using testing::step_text;
 using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
 
-// Small sizes put the windows' edges among the few bytes of a test file.
+// Small sizes put the windows' edges among the few bytes of a test file; in the coarse one a
+// window is a single aligned block, so that a read's first page and the page past it can lie
+// further apart than a window is long.
 constexpr WindowSizes tiny{.align = 16, .first_fill_len = 32, .window_len = 128};
+constexpr WindowSizes coarse{.align = 32, .first_fill_len = 32, .window_len = 32};
 
 std::string random_bytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -68,11 +71,14 @@ std::string read_fully(RandomAccessFile& file, std::uint64_t offset, std::size_t
 
 TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
   const std::string content = random_bytes(1500, 3);
-  for (const std::optional<std::size_t> max_per_read :
-       {std::optional<std::size_t>(), {std::size_t{5}}}) {
+  const struct Shape {
+    WindowSizes sizes;
+    std::optional<std::size_t> max_per_read;
+  } shapes[] = {{tiny, std::nullopt}, {tiny, 5}, {coarse, std::nullopt}};
+  for (const auto& [sizes, max_per_read] : shapes) {
     for (const std::size_t length : {1, 7, 15, 16, 17, 40, 63, 64, 100}) {
       for (const std::size_t step : {1, 5, 16, 33, 200}) {
-        auto [window, log] = measured_window(content, tiny);
+        auto [window, log] = measured_window(content, sizes);
         log->max_per_read = max_per_read;
         // Forwards from 0, then backwards from the end, then jumps both ways.
         std::vector<std::uint64_t> offsets;
@@ -82,29 +88,33 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
         for (std::uint64_t at = content.size(); at >= step; at -= step) {
           offsets.push_back(at - step);
         }
+        constexpr std::size_t jump_count = 50;
         std::mt19937 jumps(static_cast<unsigned>(length * 1000 + step));
-        for (int i = 0; i < 50; ++i) {
+        for (std::size_t i = 0; i < jump_count; ++i) {
           offsets.push_back(jumps() % content.size());
         }
+        const auto where = [&](std::uint64_t at) {
+          return "at " + std::to_string(at) + ", length " + std::to_string(length) + ", step " +
+                 std::to_string(step) + ", window " + std::to_string(sizes.window_len);
+        };
         for (const std::uint64_t at : offsets) {
           const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
-          ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted))
-              << "at " << at << ", length " << length << ", step " << step;
+          ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted)) << where(at);
         }
-        std::size_t fills = 0;
+        const bool windowed = length < sizes.window_len / 2;
         for (const auto& [offset, size] : log->reads) {
           EXPECT_LE(offset + size, content.size()) << "nothing at or past the length is asked for";
-          if (length < tiny.window_len / 2 && !max_per_read) {
-            EXPECT_EQ(offset % tiny.align, 0u) << "at " << offset;
-            EXPECT_LE(size, tiny.window_len);
+          if (windowed && !max_per_read) {
+            EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
+            EXPECT_LE(size, sizes.window_len) << where(offset);
           }
-          ++fills;
         }
-        // Both walks are served by windows: each fill past the first few brings a whole window,
-        // most of it used. Reads of half a window or more go to the file as they are.
-        if (length < tiny.window_len / 2 && !max_per_read) {
-          const std::size_t walk_fills = 2 * content.size() / (tiny.window_len - 2 * tiny.align);
-          EXPECT_LE(fills, walk_fills + 4 + 50) << "length " << length << ", step " << step;
+        // Both walks are served by windows: past the first few fills, each brings a whole
+        // window that the walk uses up, and a jump costs a fill or two. Reads of half a window
+        // or more go to the file as they are.
+        if (windowed && !max_per_read) {
+          const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
+          EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
         }
       }
     }
