@@ -5,17 +5,36 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace tovik {
 namespace {
 
-// Lines are mostly ASCII: skip eight bytes at a time while none has its high bit set.
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+std::uint64_t load_word(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Lines are mostly ASCII: skip 32 bytes at a time while none has its high bit set, then eight,
+// then one. Four words ORed together keep the loop's test to one branch per 32 bytes; wider
+// steps gain nothing on lines of a few hundred bytes that are already in the cache.
 std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t size) {
+  while (from + 32 <= size) {
+    const unsigned char* at = bytes + from;
+    if ((load_word(at) | load_word(at + 8) | load_word(at + 16) | load_word(at + 24)) & high_bits) {
+      break;
+    }
+    from += 32;
+  }
   while (from + 8 <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + from, sizeof word);
-    if (word & 0x8080808080808080ULL) {
+    if (const std::uint64_t high = load_word(bytes + from) & high_bits) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return from + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      }
       break;
     }
     from += 8;
@@ -139,11 +158,16 @@ constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
   return (packed_rows[byte] >> state) & 63;
 }
 
-// The fast answer, for the text that passes: no branch per byte but the loop's.
+// The fast answer, for the text that passes. Runs of ASCII between sequences are skipped a word
+// at a time; the state machine takes each stretch of other bytes, and the ASCII byte after it,
+// with no branch per byte but the loop's. A rejected stretch stays rejected to the end.
 bool is_well_formed(const unsigned char* bytes, std::size_t size) {
   std::uint64_t state = accept_state;
-  for (std::size_t i = skip_ascii(bytes, 0, size); i < size; ++i) {
-    state = step(state, bytes[i]);
+  std::size_t i = 0;
+  while ((i = skip_ascii(bytes, i, size)) < size) {
+    do {
+      state = step(state, bytes[i++]);
+    } while (i < size && bytes[i - 1] >= 0x80);
   }
   return state == accept_state;
 }

@@ -81,6 +81,47 @@ TEST(Utf8Test, IllFormedSequencesReportIndexAndMaximalSubpart) {
   }
 }
 
+// The ASCII runs are skipped 32, 8 and 1 bytes at a time, before and between other sequences: a
+// fault placed after every length of run, behind well-formed text of each kind, is found at its
+// own index with its own length, and the text without the fault passes.
+TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
+  const std::string leads[] = {"", "\xc3\xa9", "z\xf0\x9f\x98\x80",
+                               std::string(40, 'q') + "\xe2\x82\xac"};
+  const struct {
+    std::string bytes;
+    std::size_t error_len;
+  } faults[] = {
+      {"\xff", 1},
+      {"\x80", 1},
+      {"\xe2\x82\x28", 2},
+      {"\xf0\x90\x80\x28", 3},
+      {"\xe0\x80", 1},
+      // An ASCII byte that cuts a sequence short, and the continuation it left behind.
+      {"\xc3"
+       "a\xa9",
+       1},
+      {"\xe2\x82(\xac", 2},
+      {"\xc3", 0},
+      {"\xf0\x9f\x98", 0},
+  };
+  for (const std::string& lead : leads) {
+    for (std::size_t run = 0; run <= 70; ++run) {
+      const std::string good = lead + std::string(run, 'a');
+      ASSERT_TRUE(check_utf8(good + "\xc3\xa9" + std::string(run, 'b')).has_value())
+          << ::testing::PrintToString(good);
+      for (const auto& fault : faults) {
+        // Text after an ill-formed sequence does not move it; after an incomplete one at the end
+        // there is none.
+        const std::string tail = fault.error_len == 0 ? "" : std::string(run, 'c');
+        const auto checked = check_utf8(good + fault.bytes + tail);
+        ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(good + fault.bytes);
+        EXPECT_EQ(checked.error(), (Utf8Error{good.size(), fault.error_len}))
+            << ::testing::PrintToString(good + fault.bytes + tail);
+      }
+    }
+  }
+}
+
 TEST(Utf8Test, DescriptionsNameLengthAndIndex) {
   EXPECT_EQ((Utf8Error{2, 1}).describe(), "invalid utf-8 sequence of 1 bytes from index 2");
   EXPECT_EQ((Utf8Error{0, 3}).describe(), "invalid utf-8 sequence of 3 bytes from index 0");
