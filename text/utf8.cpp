@@ -5,45 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace tovik {
 namespace {
-
-constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-
-std::uint64_t load_word(const unsigned char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Lines are mostly ASCII: skip 32 bytes at a time while none has its high bit set, then eight,
-// then one. Four words ORed together keep the loop's test to one branch per 32 bytes; wider
-// steps gain nothing on lines of a few hundred bytes that are already in the cache.
-std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t size) {
-  while (from + 32 <= size) {
-    const unsigned char* at = bytes + from;
-    if ((load_word(at) | load_word(at + 8) | load_word(at + 16) | load_word(at + 24)) & high_bits) {
-      break;
-    }
-    from += 32;
-  }
-  while (from + 8 <= size) {
-    if (const std::uint64_t high = load_word(bytes + from) & high_bits) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return from + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-      }
-      break;
-    }
-    from += 8;
-  }
-  while (from < size && bytes[from] < 0x80) {
-    ++from;
-  }
-  return from;
-}
 
 enum ByteClass : std::uint8_t {
   ascii,
@@ -158,16 +123,46 @@ constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
   return (packed_rows[byte] >> state) & 63;
 }
 
-// The fast answer, for the text that passes. Runs of ASCII between sequences are skipped a word
-// at a time; the state machine takes each stretch of other bytes, and the ASCII byte after it,
-// with no branch per byte but the loop's. A rejected stretch stays rejected to the end.
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+std::uint64_t load_word(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Steps the state machine over `count` bytes, or over one of them when all are ASCII: the first
+// then leaves a state between sequences as it is and rejects a sequence it cuts short, and the
+// others change nothing after it. The branch is taken per block, not per byte, so it costs little
+// on text of any mix; the loop over the block has no branch but its own.
+template <std::size_t count>
+std::uint64_t step_block(std::uint64_t state, const unsigned char* bytes) {
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    high |= load_word(bytes + i);
+  }
+  if ((high & high_bits) == 0) {
+    return step(state, bytes[0]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    state = step(state, bytes[i]);
+  }
+  return state;
+}
+
+// The fast answer, for the text that passes. Lines are mostly ASCII: blocks of 32 bytes, then of
+// 8, that hold nothing else cost one test each.
 bool is_well_formed(const unsigned char* bytes, std::size_t size) {
   std::uint64_t state = accept_state;
   std::size_t i = 0;
-  while ((i = skip_ascii(bytes, i, size)) < size) {
-    do {
-      state = step(state, bytes[i++]);
-    } while (i < size && bytes[i - 1] >= 0x80);
+  for (; i + 32 <= size; i += 32) {
+    state = step_block<32>(state, bytes + i);
+  }
+  for (; i + 8 <= size; i += 8) {
+    state = step_block<8>(state, bytes + i);
+  }
+  for (; i < size; ++i) {
+    state = step(state, bytes[i]);
   }
   return state == accept_state;
 }
