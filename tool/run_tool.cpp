@@ -2,6 +2,7 @@
 #include "tool/run_tool.h"
 
 #include "error/try.h"
+#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "tool/command_table.h"
 #include "tool/line_output.h"
@@ -15,8 +16,10 @@ IoResult<void> run_command_line(const CommandLine& command_line, Console& consol
     return out.write_line("not all arguments entered");
   }
   // The file is opened and measured before the command word is looked at, so a missing or
-  // empty file is what the user hears about first.
-  TovikReader reader = TRY(TovikReader::from_file(TRY(open_file(*command_line.file_path)), random));
+  // empty file is what the user hears about first. The reader's small scans are served from a
+  // window of the file in memory, so that a walk costs a read per window, not three per line.
+  TovikReader reader = TRY(TovikReader::from_file(
+      std::make_unique<ReadWindow>(TRY(open_file(*command_line.file_path))), random));
   if (command_line.words.empty()) {
     return out.write_line("not all arguments entered");
   }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 
+#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/fixed_seed.h"
@@ -23,11 +25,16 @@ using Lines = std::vector<std::string>;
 // Random steps of the readers below draw from this; a test that needs its own draws reseeds it.
 SeededGenerator step_random = testing::fixed_seed_generator<1>();
 
+// With `window`, the reader reads through a read window of those sizes, as the tool's does.
 TovikReader make_reader(std::string content, std::size_t chunk_len = 200,
-                        std::shared_ptr<MemoryFileLog>* log_out = nullptr) {
+                        std::shared_ptr<MemoryFileLog>* log_out = nullptr,
+                        std::optional<WindowSizes> window = std::nullopt) {
   auto [file, log] = memory_file(std::move(content));
   if (log_out) {
     *log_out = log;
+  }
+  if (window) {
+    file = std::make_unique<ReadWindow>(std::move(file), *window);
   }
   return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), step_random, chunk_len));
 }
@@ -187,6 +194,18 @@ std::string generated_file(std::mt19937& random) {
   return content;
 }
 
+// Returns every chunk length of the model test with every window of `windows`.
+std::vector<std::pair<std::size_t, std::optional<WindowSizes>>> chunk_and_window_pairs(
+    std::span<const std::optional<WindowSizes>> windows) {
+  std::vector<std::pair<std::size_t, std::optional<WindowSizes>>> pairs;
+  for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
+    for (const auto& window : windows) {
+      pairs.emplace_back(chunk_len, window);
+    }
+  }
+  return pairs;
+}
+
 TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 random(7);
   step_random = testing::fixed_seed_generator<99>();
@@ -194,8 +213,13 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
     const std::string content = generated_file(random);
     const auto lines = testing::model_lines(content);
     const bool final_separator = content.back() == '\n';
-    for (const std::size_t chunk_len : {1, 2, 3, 7, 200}) {
-      TovikReader reader = make_reader(content, chunk_len);
+    // The reader alone, and over windows whose edges fall among its chunks: small ones that
+    // even a chunk of 200 fills at once, and ones that long lines are read around.
+    const std::optional<WindowSizes> windows[] = {
+        std::nullopt, WindowSizes{.align = 4, .first_fill_len = 8, .window_len = 512},
+        WindowSizes{.align = 1, .first_fill_len = 1, .window_len = 16}};
+    for (const auto& [chunk_len, window] : chunk_and_window_pairs(windows)) {
+      TovikReader reader = make_reader(content, chunk_len, nullptr, window);
       Lines forward;
       for (const ModelLine& line : lines) {
         forward.push_back(line.text);

@@ -1,0 +1,97 @@
+// The read window: two blocks of the file in memory, refilled one positioned read at a time.
+#include "reader/read_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "error/try.h"
+
+namespace tovik {
+namespace {
+
+// Copies into a buffer a few bytes off a 64-byte boundary run far slower than into an aligned
+// one; a page boundary serves every CPU.
+constexpr std::align_val_t buffer_alignment{4096};
+
+std::uint64_t align_down(std::uint64_t offset, std::size_t align) {
+  return offset & ~static_cast<std::uint64_t>(align - 1);
+}
+
+}  // namespace
+
+void ReadWindow::AlignedDelete::operator()(char* bytes) const {
+  ::operator delete(bytes, buffer_alignment);
+}
+
+ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, WindowSizes sizes)
+    : file_(std::move(file)), sizes_(sizes), next_fill_len_(sizes.first_fill_len) {}
+
+IoResult<std::uint64_t> ReadWindow::seek_to_end() {
+  file_len_ = TRY(file_->seek_to_end());
+  windows_[0].len = 0;
+  windows_[1].len = 0;
+  return *file_len_;
+}
+
+IoResult<std::size_t> ReadWindow::read_at(std::uint64_t offset, std::span<char> into) {
+  if (!file_len_ || offset >= *file_len_ || into.empty() || into.size() >= sizes_.window_len / 2) {
+    return file_->read_at(offset, into);
+  }
+  const Window* source = nullptr;
+  for (const Window& window : windows_) {
+    if (window.holds(offset)) {
+      source = &window;
+    }
+  }
+  if (source == nullptr) {
+    Window& older = windows_[1 - newest_];
+    TRY(fill(older, offset, into.size()));
+    newest_ = 1 - newest_;
+    // The file now ends at or before `offset`: the reader hears of it as from the file itself.
+    if (!older.holds(offset)) {
+      return 0;
+    }
+    source = &older;
+  }
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(into.size(), source->begin + source->len - offset));
+  std::memcpy(into.data(), source->bytes + (offset - source->begin), count);
+  return count;
+}
+
+IoResult<void> ReadWindow::fill(Window& window, std::uint64_t offset, std::size_t wanted) {
+  if (!buffers_) {
+    buffers_.reset(static_cast<char*>(::operator new(2 * sizes_.window_len, buffer_alignment)));
+    windows_[0].bytes = buffers_.get();
+    windows_[1].bytes = buffers_.get() + sizes_.window_len;
+  }
+  const std::uint64_t fill_len = next_fill_len_;
+  next_fill_len_ = std::min(2 * next_fill_len_, sizes_.window_len);
+  // A read below the window filled last is a step of a backward walk: the new window ends just
+  // past the read, so that the walk's next reads fall in it too. Any other read starts one.
+  // The bytes from the newest window's start on are held already, so a backward fill ends there.
+  const Window& newest = windows_[newest_];
+  std::uint64_t begin = align_down(offset, sizes_.align);
+  std::uint64_t end = std::min(begin + fill_len, *file_len_);
+  if (newest.len > 0 && offset < newest.begin) {
+    end = std::min(newest.begin, align_down(offset + wanted + sizes_.align - 1, sizes_.align));
+    begin = std::min(begin, end > fill_len ? end - fill_len : 0);
+  }
+  const auto len = static_cast<std::size_t>(end - begin);
+  window.begin = begin;
+  window.len = 0;
+  // One read fills the window. A short one that reaches `offset` is enough, as it would have
+  // been for the caller; the caller's loop asks for the rest.
+  while (window.len < len && !window.holds(offset)) {
+    const std::size_t got = TRY(
+        file_->read_at(begin + window.len, std::span(window.bytes + window.len, len - window.len)));
+    if (got == 0) {
+      break;
+    }
+    window.len += got;
+  }
+  return {};
+}
+
+}  // namespace tovik
