@@ -103,8 +103,10 @@ constexpr std::array<std::array<State, class_count>, state_count> transitions = 
 }();
 
 // Each byte's row packs, for every state, the next state's number times six at the state's own
-// six bits; a state is kept as its number times six. The step is then one shift of a row that
-// does not depend on the state, so the loop's chain is a shift and a mask per byte.
+// six bits; a state is kept as its number times six, in the low six bits of the row shifted to
+// it. The step is then one shift of a row that does not depend on the state, by the state's six
+// bits, which is what the processor's 64-bit shift takes of its count anyway: the loop's chain is
+// one instruction per byte.
 constexpr std::array<std::uint64_t, 256> packed_rows = [] {
   std::array<std::uint64_t, 256> rows{};
   for (int byte = 0; byte < 256; ++byte) {
@@ -119,8 +121,13 @@ constexpr std::array<std::uint64_t, 256> packed_rows = [] {
 constexpr std::uint64_t accept_state = accept * 6;
 constexpr std::uint64_t reject_state = reject * 6;
 
+// `state` is a shifted row as step returns it; its low six bits are the state.
 constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
-  return (packed_rows[byte] >> state) & 63;
+  return packed_rows[byte] >> (state & 63);
+}
+
+constexpr bool in_state(std::uint64_t state, std::uint64_t wanted) {
+  return (state & 63) == wanted;
 }
 
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
@@ -164,7 +171,7 @@ bool is_well_formed(const unsigned char* bytes, std::size_t size) {
   for (; i < size; ++i) {
     state = step(state, bytes[i]);
   }
-  return state == accept_state;
+  return in_state(state, accept_state);
 }
 
 // The first fault, for the text that fails: the bytes from the start of the current sequence up
@@ -173,11 +180,11 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
   std::uint64_t state = accept_state;
   std::size_t sequence_start = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (state == accept_state) {
+    if (in_state(state, accept_state)) {
       sequence_start = i;
     }
     state = step(state, bytes[i]);
-    if (state == reject_state) {
+    if (in_state(state, reject_state)) {
       return {sequence_start, i == sequence_start ? 1 : i - sequence_start};
     }
   }
