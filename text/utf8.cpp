@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "text/utf8_verdict.h"
+
 namespace tovik {
 namespace {
 
@@ -157,23 +159,6 @@ std::uint64_t step_block(std::uint64_t state, const unsigned char* bytes) {
   return state;
 }
 
-// The fast answer, for the text that passes. Lines are mostly ASCII: blocks of 32 bytes, then of
-// 8, that hold nothing else cost one test each.
-bool is_well_formed(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t state = accept_state;
-  std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
-    state = step_block<32>(state, bytes + i);
-  }
-  for (; i + 8 <= size; i += 8) {
-    state = step_block<8>(state, bytes + i);
-  }
-  for (; i < size; ++i) {
-    state = step(state, bytes[i]);
-  }
-  return in_state(state, accept_state);
-}
-
 // The first fault, for the text that fails: the bytes from the start of the current sequence up
 // to the byte that cannot follow them are its maximal subpart, at least one byte.
 Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
@@ -193,6 +178,25 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
+// Lines are mostly ASCII: blocks of 32 bytes, then of 8, that hold nothing else cost one test
+// each.
+bool is_well_formed_portable(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t state = accept_state;
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    state = step_block<32>(state, bytes + i);
+  }
+  for (; i + 8 <= size; i += 8) {
+    state = step_block<8>(state, bytes + i);
+  }
+  for (; i < size; ++i) {
+    state = step(state, bytes[i]);
+  }
+  return in_state(state, accept_state);
+}
+
 std::string Utf8Error::describe() const {
   if (error_len == 0) {
     return "incomplete utf-8 byte sequence from index " + std::to_string(valid_up_to);
@@ -202,11 +206,13 @@ std::string Utf8Error::describe() const {
 }
 
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  if (is_well_formed(bytes, text.size())) [[likely]] {
+  // The fast answer first, for the text that passes; the state machine then finds where the
+  // text that fails goes wrong.
+  if (have_ssse3() ? is_well_formed_ssse3(text) : is_well_formed_portable(text)) [[likely]] {
     return {};
   }
-  return std::unexpected(locate_fault(bytes, text.size()));
+  return std::unexpected(
+      locate_fault(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 DecodedCharacter decode_utf8(std::string_view text, std::size_t at) {
