@@ -25,6 +25,8 @@ constexpr char overlong_2 = 1 << 5;      // C0 or C1, then a continuation
 constexpr char too_large_1000 = 1 << 6;  // F5..FF, then 80..8F
 constexpr char overlong_4 = 1 << 6;      // F0, then 80..8F
 constexpr char two_continuations = static_cast<char>(1 << 7);  // a continuation, then another
+// A shuffle index that yields a zero byte.
+constexpr char zero_lane = static_cast<char>(0x80);
 // The bits whose verdict does not depend on the first byte's low nibble.
 constexpr char carry = too_short | too_long | two_continuations;
 
@@ -119,10 +121,22 @@ bool have_ssse3() {
     check.take(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
   }
   // The last bytes are checked with zeros after them: ASCII, which ends any sequence left open
-  // as the end of the text would.
-  if (i < size) {
+  // as the end of the text would. In a text of a block or more they are taken from the text's
+  // last sixteen bytes and moved to the front, which costs less than a copy.
+  const std::size_t rest = size - i;
+  if (rest > 0 && size >= 16) {
+    alignas(16) static constexpr char front_or_zero[32] = {
+        0,         1,         2,         3,         4,         5,         6,         7,
+        8,         9,         10,        11,        12,        13,        14,        15,
+        zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane,
+        zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane};
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + size - 16));
+    const __m128i order =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(front_or_zero + 16 - rest));
+    check.take(_mm_shuffle_epi8(last, order));
+  } else if (rest > 0) {
     char last[16] = {};
-    std::memcpy(last, bytes + i, size - i);
+    std::memcpy(last, bytes + i, rest);
     check.take(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)));
   }
   return check.well_formed();
