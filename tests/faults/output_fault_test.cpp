@@ -197,14 +197,14 @@ TEST_F(OutputFaultTest, ManyBlocksOfLinesBeforeAFailureReachTheSharedPipeBeforeT
       std::to_string(bad_begin) + " and ending at byte: " + std::to_string(bad_begin + 64) +
       " is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index "
       "20\" }\n";
-  const std::vector<std::string> before(damaged.begin(), damaged.begin() + bad);
-  const std::vector<std::string> after(damaged.begin() + bad + 1, damaged.end());
+  const std::vector<std::string> lines_before(damaged.begin(), damaged.begin() + bad);
+  const std::vector<std::string> lines_after(damaged.begin() + bad + 1, damaged.end());
   const struct {
     std::vector<std::string> words;
     std::string output;
   } cases[] = {
-      {{"start", "1000000"}, joined(before, "\n")},
-      {{"end", "x"}, last_first(after)},
+      {{"start", "1000000"}, joined(lines_before, "\n")},
+      {{"end", "x"}, last_first(lines_after)},
   };
   RunOptions options;
   options.output = OutputRoute::SharedWithError;
