@@ -18,4 +18,8 @@ void prepare_standard_streams();
 /// standard output ends the process quietly, as for any filter. Fails with the system's error.
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
 
+/// Returns true when the stream is a terminal (on Windows, a console): someone is watching it
+/// line by line. An absent stream is none.
+bool standard_stream_is_terminal(StandardStream stream);
+
 }  // namespace tovik

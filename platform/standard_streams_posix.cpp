@@ -60,4 +60,8 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
   return {};
 }
 
+bool standard_stream_is_terminal(StandardStream stream) {
+  return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 }  // namespace tovik

@@ -102,4 +102,9 @@ IoResult<void> write_standard_stream(StandardStream which, std::string_view byte
   return write_bytes(which, stream.handle, bytes);
 }
 
+bool standard_stream_is_terminal(StandardStream stream) {
+  const Stream& target = stream_of(stream);
+  return target.handle != nullptr && target.console;
+}
+
 }  // namespace tovik

@@ -236,6 +236,24 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
       // next step of any kind moves from it.
       reader.move_to_start();
       bool started = false;
+      // Every other step reads into one string kept across the walk, as the tool's walks do.
+      std::string reused = "left from before";
+      const auto step_line = [&](LineStep step,
+                                 bool into_reused) -> IoResult<std::optional<std::string>> {
+        if (!into_reused) {
+          return reader.read_line(step);
+        }
+        const std::string before = reused;
+        const IoResult<bool> stepped = reader.read_line_into(step, reused);
+        if (!stepped) {
+          return std::unexpected(stepped.error());
+        }
+        if (!*stepped) {
+          EXPECT_EQ(reused, before) << "a step at the edge leaves the string as it was";
+          return std::nullopt;
+        }
+        return reused;
+      };
       for (int step_index = 0; step_index < 40; ++step_index) {
         const int choice = static_cast<int>(random() % 10);
         if (choice == 0) {
@@ -253,7 +271,7 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
                                            : LineStep::Random;
         const std::uint64_t begin = reader.line_begin;
         const std::uint64_t end = reader.line_end;
-        const auto line = reader.read_line(step);
+        const auto line = step_line(step, step_index % 2 == 1);
         ASSERT_TRUE(line.has_value()) << line.error().render("");
         if (step == LineStep::Random) {
           ASSERT_TRUE(line->has_value());
@@ -280,6 +298,24 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
       }
     }
   }
+}
+
+// The storage of a line is kept for the next one that fits it; a line that fails leaves the string
+// empty, so no bytes of it are handed on.
+TEST(ReadLineTest, ReadingIntoOneStringReusesItsStorageAndEmptiesItOnFailure) {
+  const std::string long_line(300, 'x');
+  TovikReader reader = make_reader(long_line + "\nshort\nbad \xff\n");
+  std::string line;
+  ASSERT_EQ(reader.read_line_into(LineStep::Forward, line), true);
+  EXPECT_EQ(line, long_line);
+  const char* storage = line.data();
+  ASSERT_EQ(reader.read_line_into(LineStep::Forward, line), true);
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(line.data(), storage);
+  const IoResult<bool> bad = reader.read_line_into(LineStep::Forward, line);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind(), ErrorKind::Other);
+  EXPECT_EQ(line, "");
 }
 
 // Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the
