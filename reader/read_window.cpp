@@ -45,32 +45,41 @@ IoResult<std::uint64_t> ReadWindow::seek_to_end() {
 }
 
 IoResult<std::size_t> ReadWindow::read_at(std::uint64_t offset, std::span<char> into) {
+  // Nearly every read is a hit: it is kept apart from the rest, which the compiler may then leave
+  // out of line.
+  if (into.size() < sizes_.window_len / 2) {
+    for (const Window& window : windows_) {
+      if (window.holds(offset)) {
+        return copy_from(window, offset, into);
+      }
+    }
+  }
+  return read_outside_windows(offset, into);
+}
+
+std::size_t ReadWindow::copy_from(const Window& window, std::uint64_t offset,
+                                  std::span<char> into) {
+  const auto count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(into.size(), window.begin + window.len - offset));
+  std::memcpy(into.data(), window.bytes + (offset - window.begin), count);
+  return count;
+}
+
+IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std::span<char> into) {
   if (!file_len_ || offset >= *file_len_ || into.empty() || into.size() >= sizes_.window_len / 2) {
     return file_->read_at(offset, into);
   }
-  const Window* source = nullptr;
-  for (const Window& window : windows_) {
-    if (window.holds(offset)) {
-      source = &window;
-    }
+  // The window farther from the read is replaced: in a walk, the one the walk has left behind.
+  // Replacing the one filled longer ago instead would, where a read crosses from one window into
+  // the other, drop the window the rest of that read is in.
+  const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
+  Window& replaced = windows_[1 - kept];
+  TRY(fill(replaced, windows_[kept], offset, into.size()));
+  // The file now ends at or before `offset`: the reader hears of it as from the file itself.
+  if (!replaced.holds(offset)) {
+    return 0;
   }
-  if (source == nullptr) {
-    // The window farther from the read is replaced: in a walk, the one the walk has left behind.
-    // Replacing the one filled longer ago instead would, where a read crosses from one window
-    // into the other, drop the window the rest of that read is in.
-    const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
-    Window& replaced = windows_[1 - kept];
-    TRY(fill(replaced, windows_[kept], offset, into.size()));
-    // The file now ends at or before `offset`: the reader hears of it as from the file itself.
-    if (!replaced.holds(offset)) {
-      return 0;
-    }
-    source = &replaced;
-  }
-  const std::size_t count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(into.size(), source->begin + source->len - offset));
-  std::memcpy(into.data(), source->bytes + (offset - source->begin), count);
-  return count;
+  return copy_from(replaced, offset, into);
 }
 
 IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,

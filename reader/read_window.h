@@ -52,6 +52,10 @@ class ReadWindow final : public RandomAccessFile {
   };
 
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
+  /// Copies the bytes at `offset` that `window` holds into `into`; returns how many.
+  static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
+  /// read_at for a read that no window serves: it fills one, or goes straight to the file.
+  IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
   /// Fills `window` with a block of the file that holds `offset`, placed against `kept`.
   IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
 
