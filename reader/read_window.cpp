@@ -61,7 +61,7 @@ std::size_t ReadWindow::copy_from(const Window& window, std::uint64_t offset,
                                   std::span<char> into) {
   const auto count = static_cast<std::size_t>(
       std::min<std::uint64_t>(into.size(), window.begin + window.len - offset));
-  std::memcpy(into.data(), window.bytes + (offset - window.begin), count);
+  std::memcpy(into.data(), window.bytes.get() + (offset - window.begin), count);
   return count;
 }
 
@@ -84,10 +84,8 @@ IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std
 
 IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,
                                 std::size_t wanted) {
-  if (!buffers_) {
-    buffers_.reset(static_cast<char*>(::operator new(2 * sizes_.window_len, buffer_alignment)));
-    windows_[0].bytes = buffers_.get();
-    windows_[1].bytes = buffers_.get() + sizes_.window_len;
+  if (!window.bytes) {
+    window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
   }
   const std::uint64_t fill_len = next_fill_len_;
   next_fill_len_ = std::min(2 * next_fill_len_, sizes_.window_len);
@@ -109,8 +107,8 @@ IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_
   // One read fills the window. A short one that reaches `offset` is enough, as it would have
   // been for the caller; the caller's loop asks for the rest.
   while (window.len < len && !window.holds(offset)) {
-    const std::size_t got = TRY(
-        file_->read_at(begin + window.len, std::span(window.bytes + window.len, len - window.len)));
+    const std::size_t got = TRY(file_->read_at(
+        begin + window.len, std::span(window.bytes.get() + window.len, len - window.len)));
     if (got == 0) {
       break;
     }

@@ -41,14 +41,15 @@ class ReadWindow final : public RandomAccessFile {
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
 
  private:
+  struct AlignedDelete {
+    void operator()(char* bytes) const;
+  };
   struct Window {
     std::uint64_t begin = 0;
     std::size_t len = 0;
-    char* bytes = nullptr;
+    /// Made at the window's first fill, so that a run that fills one window makes one.
+    std::unique_ptr<char, AlignedDelete> bytes;
     bool holds(std::uint64_t offset) const { return offset >= begin && offset - begin < len; }
-  };
-  struct AlignedDelete {
-    void operator()(char* bytes) const;
   };
 
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
@@ -62,7 +63,6 @@ class ReadWindow final : public RandomAccessFile {
   std::unique_ptr<RandomAccessFile> file_;
   WindowSizes sizes_;
   std::optional<std::uint64_t> file_len_;
-  std::unique_ptr<char, AlignedDelete> buffers_;
   Window windows_[2];
   std::size_t next_fill_len_;
 };
