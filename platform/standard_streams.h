@@ -20,4 +20,8 @@ void prepare_standard_streams();
 /// of the bytes.
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
 
+/// Returns true when the stream is a terminal (on Windows, a console): someone is watching it
+/// line by line. An absent stream is none.
+bool standard_stream_is_terminal(StandardStream stream);
+
 }  // namespace tovik

@@ -85,4 +85,8 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
                      [stream, fd](std::string_view rest) { return write_some(stream, fd, rest); });
 }
 
+bool standard_stream_is_terminal(StandardStream stream) {
+  return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 }  // namespace tovik

@@ -103,4 +103,9 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
   return write_bytes(stream, target.handle, bytes);
 }
 
+bool standard_stream_is_terminal(StandardStream stream) {
+  const Stream& target = stream_of(stream);
+  return target.handle != nullptr && target.console;
+}
+
 }  // namespace tovik

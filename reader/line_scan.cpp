@@ -64,7 +64,10 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
   if (filled < wanted) {
     return std::unexpected(ends_before_length(offset + filled, file_len));
   }
-  std::memset(into.data() + filled, 0, into.size() - filled);
+  // Nearly every read lies wholly before file_len; the call is saved for them.
+  if (filled < into.size()) {
+    std::memset(into.data() + filled, 0, into.size() - filled);
+  }
   return {};
 }
 

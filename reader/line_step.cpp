@@ -17,18 +17,26 @@ std::string line_offsets(std::uint64_t begin, std::uint64_t end) {
 }  // namespace
 
 IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
+  std::string line;
+  if (!TRY(read_line_into(step, line))) {
+    return std::nullopt;
+  }
+  return line;
+}
+
+IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
   // Each offset is stored as soon as it is known, so a failed scan leaves what came before.
   switch (step) {
     case LineStep::Backward:
       if (line_begin == 0) {
-        return std::nullopt;
+        return false;
       }
       line_end = line_begin;
       line_begin = TRY(find_start_line(LineStep::Backward));
       break;
     case LineStep::Forward:
       if (line_end == file_len) {
-        return std::nullopt;
+        return false;
       }
       line_begin = line_end;
       line_begin = TRY(find_start_line(LineStep::Forward));
@@ -40,12 +48,20 @@ IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
   }
   line_end = TRY(find_end_line());
   on_first_line = line_begin == 0;
-  return TRY(read_current_line());
+  if (IoResult<void> read = read_current_line(line); !read) {
+    line.clear();
+    return std::unexpected(std::move(read).error());
+  }
+  return true;
 }
 
-IoResult<std::string> TovikReader::read_current_line() const {
+IoResult<void> TovikReader::read_current_line(std::string& text) const {
   const std::uint64_t length = line_end - line_begin;
-  std::string text;
+  // Storage too small for the line is let go before the line's is taken, so that only one line
+  // is ever held, as when each line has a string of its own.
+  if (length > text.capacity()) {
+    text = std::string();
+  }
   IoResult<void> read;
   // Only the line itself can be too large to hold; the tool reports that like any failure.
   try {
@@ -70,7 +86,7 @@ IoResult<std::string> TovikReader::read_current_line() const {
         line_offsets(line_begin, line_end) +
             " is not valid UTF-8. Conversion error: " + checked.error().describe()));
   }
-  return text;
+  return {};
 }
 
 }  // namespace tovik

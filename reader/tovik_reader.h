@@ -55,6 +55,11 @@ class TovikReader {
   /// held, and with the random source's error.
   IoResult<std::optional<std::string>> read_line(LineStep step);
 
+  /// As read_line, with the line's text put in `line`, whose storage is reused when it is large
+  /// enough: returns true with the line, or false at the edge of the file with `line` unchanged.
+  /// Fails as read_line, with `line` emptied.
+  IoResult<bool> read_line_into(LineStep step, std::string& line);
+
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }
@@ -84,7 +89,7 @@ class TovikReader {
   IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;
-  IoResult<std::string> read_current_line() const;
+  IoResult<void> read_current_line(std::string& text) const;
 
   std::unique_ptr<RandomAccessFile> file;
   /// Length of the file, taken once at construction.

@@ -7,24 +7,10 @@
 #include <array>
 #include <cstring>
 
+#include "text/utf8_verdict.h"
+
 namespace tovik {
 namespace {
-
-// Lines are mostly ASCII: skip eight bytes at a time while none has its high bit set.
-std::size_t skip_ascii(const unsigned char* bytes, std::size_t from, std::size_t size) {
-  while (from + 8 <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + from, sizeof word);
-    if (word & 0x8080808080808080ULL) {
-      break;
-    }
-    from += 8;
-  }
-  while (from < size && bytes[from] < 0x80) {
-    ++from;
-  }
-  return from;
-}
 
 enum ByteClass : std::uint8_t {
   ascii,
@@ -119,8 +105,10 @@ constexpr std::array<std::array<State, class_count>, state_count> transitions = 
 }();
 
 // Each byte's row packs, for every state, the next state's number times six at the state's own
-// six bits; a state is kept as its number times six. The step is then one shift of a row that
-// does not depend on the state, so the loop's chain is a shift and a mask per byte.
+// six bits; a state is kept as its number times six, in the low six bits of the row shifted to
+// it. The step is then one shift of a row that does not depend on the state, by the state's six
+// bits, which is what the processor's 64-bit shift takes of its count anyway: the loop's chain is
+// one instruction per byte.
 constexpr std::array<std::uint64_t, 256> packed_rows = [] {
   std::array<std::uint64_t, 256> rows{};
   for (int byte = 0; byte < 256; ++byte) {
@@ -135,17 +123,40 @@ constexpr std::array<std::uint64_t, 256> packed_rows = [] {
 constexpr std::uint64_t accept_state = std::uint64_t{accept} * 6;
 constexpr std::uint64_t reject_state = std::uint64_t{reject} * 6;
 
+// `state` is a shifted row as step returns it; its low six bits are the state.
 constexpr std::uint64_t step(std::uint64_t state, unsigned char byte) {
-  return (packed_rows[byte] >> state) & 63;
+  return packed_rows[byte] >> (state & 63);
 }
 
-// The fast answer, for the text that passes: no branch per byte but the loop's.
-bool is_well_formed(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t state = accept_state;
-  for (std::size_t i = skip_ascii(bytes, 0, size); i < size; ++i) {
+constexpr bool in_state(std::uint64_t state, std::uint64_t wanted) {
+  return (state & 63) == wanted;
+}
+
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+std::uint64_t load_word(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Steps the state machine over `count` bytes, or over one of them when all are ASCII: the first
+// then leaves a state between sequences as it is and rejects a sequence it cuts short, and the
+// others change nothing after it. The branch is taken per block, not per byte, so it costs little
+// on text of any mix; the loop over the block has no branch but its own.
+template <std::size_t count>
+std::uint64_t step_block(std::uint64_t state, const unsigned char* bytes) {
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    high |= load_word(bytes + i);
+  }
+  if ((high & high_bits) == 0) {
+    return step(state, bytes[0]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     state = step(state, bytes[i]);
   }
-  return state == accept_state;
+  return state;
 }
 
 // The first fault, for the text that fails: the bytes from the start of the current sequence up
@@ -154,11 +165,11 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
   std::uint64_t state = accept_state;
   std::size_t sequence_start = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (state == accept_state) {
+    if (in_state(state, accept_state)) {
       sequence_start = i;
     }
     state = step(state, bytes[i]);
-    if (state == reject_state) {
+    if (in_state(state, reject_state)) {
       return {sequence_start, i == sequence_start ? 1 : i - sequence_start};
     }
   }
@@ -166,6 +177,25 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
 }
 
 }  // namespace
+
+// Lines are mostly ASCII: blocks of 32 bytes, then of 8, that hold nothing else cost one test
+// each.
+bool is_well_formed_portable(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint64_t state = accept_state;
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    state = step_block<32>(state, bytes + i);
+  }
+  for (; i + 8 <= size; i += 8) {
+    state = step_block<8>(state, bytes + i);
+  }
+  for (; i < size; ++i) {
+    state = step(state, bytes[i]);
+  }
+  return in_state(state, accept_state);
+}
 
 std::string Utf8Error::describe() const {
   if (error_len == 0) {
@@ -176,11 +206,13 @@ std::string Utf8Error::describe() const {
 }
 
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  if (is_well_formed(bytes, text.size())) [[likely]] {
+  // The fast answer first, for the text that passes; the state machine then finds where the
+  // text that fails goes wrong.
+  if (have_ssse3() ? is_well_formed_ssse3(text) : is_well_formed_portable(text)) [[likely]] {
     return {};
   }
-  return std::unexpected(locate_fault(bytes, text.size()));
+  return std::unexpected(
+      locate_fault(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 DecodedCharacter decode_utf8(std::string_view text, std::size_t at) {

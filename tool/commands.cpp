@@ -13,18 +13,23 @@ IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) 
   return out.write_line(line.value());  // NOLINT(bugprone-unchecked-optional-access)
 }
 
+// The walks read every line into one string, which keeps the storage of the longest line so far
+// instead of taking and freeing storage for each line.
+
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
   reader.move_to_end();
-  while (const std::optional<std::string> line = TRY(reader.read_line(LineStep::Backward))) {
-    TRY(out.write_line(*line));
+  std::string line;
+  while (TRY(reader.read_line_into(LineStep::Backward, line))) {
+    TRY(out.write_line(line));
   }
   return {};
 }
 
 IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {
-  while (const std::optional<std::string> line = TRY(reader.read_line(LineStep::Forward))) {
-    if (line->starts_with(prefix)) {
-      return out.write_line(*line);
+  std::string line;
+  while (TRY(reader.read_line_into(LineStep::Forward, line))) {
+    if (line.starts_with(prefix)) {
+      return out.write_line(line);
     }
   }
   return out.write_line("no rows found");
@@ -33,14 +38,15 @@ IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutp
 IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput& out) {
   reader.move_to_start();
   const std::uint32_t wanted = TRY(parse_count(count));
+  std::string line;
   for (std::uint32_t printed = 0; printed < wanted; ++printed) {
-    const std::optional<std::string> line = TRY(reader.read_line(LineStep::Forward));
     // A line that starts at the end of the file is the empty one after a final separator; like
     // end, start does not print it.
-    if (!line || reader.on_line_after_final_separator()) {
+    if (!TRY(reader.read_line_into(LineStep::Forward, line)) ||
+        reader.on_line_after_final_separator()) {
       break;
     }
-    TRY(out.write_line(*line));
+    TRY(out.write_line(line));
   }
   return {};
 }

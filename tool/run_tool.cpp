@@ -2,21 +2,24 @@
 #include "tool/run_tool.h"
 
 #include "error/try.h"
+#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "tool/command_table.h"
 #include "tool/line_output.h"
 
 namespace tovik {
+namespace {
 
-IoResult<void> run_tool(const CommandLine& command_line, Console& console,
-                        const FileOpener& open_file, RandomBits& random) {
-  LineOutput out(console);
+IoResult<void> run_command_line(const CommandLine& command_line, Console& console,
+                                const FileOpener& open_file, RandomBits& random, LineOutput& out) {
   if (!command_line.file_path) {
     return out.write_line("not all arguments entered");
   }
   // The file is opened and measured before the command word is looked at, so a missing or
-  // empty file is what the user hears about first.
-  TovikReader reader = TRY(TovikReader::from_file(TRY(open_file(*command_line.file_path)), random));
+  // empty file is what the user hears about first. The reader's small scans are served from a
+  // window of the file in memory, so that a walk costs a read per window, not three per line.
+  TovikReader reader = TRY(TovikReader::from_file(
+      std::make_unique<ReadWindow>(TRY(open_file(*command_line.file_path))), random));
   if (command_line.words.empty()) {
     return out.write_line("not all arguments entered");
   }
@@ -24,13 +27,28 @@ IoResult<void> run_tool(const CommandLine& command_line, Console& console,
   const std::size_t operand_count = command_line.words.size() - 1;
   const Command* command = find_command(word, operand_count);
   if (command == nullptr) {
-    // Standard error has nowhere to report its own failure; the run still did what it could.
+    // Whatever standard output holds goes out before anything goes to standard error. Standard
+    // error has nowhere to report its own failure; the run still did what it could.
+    TRY(out.flush());
     (void)console.write(StandardStream::Error, "unknown command\n");
     return {};
   }
   const std::string_view operand =
       operand_count > 0 ? std::string_view(command_line.words[1]) : std::string_view();
   return command->run(reader, operand, out);
+}
+
+}  // namespace
+
+IoResult<void> run_tool(const CommandLine& command_line, Console& console,
+                        const FileOpener& open_file, RandomBits& random) {
+  LineOutput out(console);
+  const IoResult<void> outcome = run_command_line(command_line, console, open_file, random, out);
+  // The lines held are written before the report of the outcome, whatever it is. A held line
+  // would have been out before the outcome's failure was met, so a failure to write it is the
+  // one to report.
+  TRY(out.flush());
+  return outcome;
 }
 
 }  // namespace tovik

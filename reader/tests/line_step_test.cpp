@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 
+#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/chunk_lens.h"
@@ -27,12 +29,17 @@ using Lines = std::vector<std::string>;
 // The source of readers that take no random step; a test that takes them brings its own.
 testing::NoDraws no_draws;
 
+// With `window`, the reader reads through a read window of those sizes, as the tool's does.
 TovikReader make_reader(std::string content, std::size_t chunk_len = default_chunk_len,
                         std::shared_ptr<MemoryFileLog>* log_out = nullptr,
-                        RandomBits& random = no_draws) {
+                        RandomBits& random = no_draws,
+                        std::optional<WindowSizes> window = std::nullopt) {
   auto [file, log] = memory_file(std::move(content));
   if (log_out) {
     *log_out = log;
+  }
+  if (window) {
+    file = std::make_unique<ReadWindow>(std::move(file), *window);
   }
   return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len));
 }
@@ -192,6 +199,18 @@ std::string generated_file(std::mt19937& random) {
   return content;
 }
 
+// Returns every chunk length of the model test with every window of `windows`.
+std::vector<std::pair<std::size_t, std::optional<WindowSizes>>> chunk_and_window_pairs(
+    std::span<const std::optional<WindowSizes>> windows) {
+  std::vector<std::pair<std::size_t, std::optional<WindowSizes>>> pairs;
+  for (const std::size_t chunk_len : chunk_lens) {
+    for (const auto& window : windows) {
+      pairs.emplace_back(chunk_len, window);
+    }
+  }
+  return pairs;
+}
+
 TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 random(7);
   SeededGenerator step_random = testing::fixed_seed_generator<99>();
@@ -199,8 +218,13 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
     const std::string content = generated_file(random);
     const auto lines = testing::model_lines(content);
     const bool final_separator = content.back() == '\n';
-    for (const std::size_t chunk_len : chunk_lens) {
-      TovikReader reader = make_reader(content, chunk_len, nullptr, step_random);
+    // The reader alone, and over windows whose edges fall among its chunks: small ones that
+    // even a chunk of 200 fills at once, and ones that long lines are read around.
+    const std::optional<WindowSizes> windows[] = {
+        std::nullopt, WindowSizes{.align = 4, .first_fill_len = 8, .window_len = 512},
+        WindowSizes{.align = 1, .first_fill_len = 1, .window_len = 16}};
+    for (const auto& [chunk_len, window] : chunk_and_window_pairs(windows)) {
+      TovikReader reader = make_reader(content, chunk_len, nullptr, step_random, window);
       Lines forward;
       for (const ModelLine& line : lines) {
         forward.push_back(line.text);
@@ -217,6 +241,24 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
       // next step of any kind moves from it.
       reader.move_to_start();
       bool started = false;
+      // Every other step reads into one string kept across the walk, as the tool's walks do.
+      std::string reused = "left from before";
+      const auto step_line = [&](LineStep step,
+                                 bool into_reused) -> IoResult<std::optional<std::string>> {
+        if (!into_reused) {
+          return reader.read_line(step);
+        }
+        const std::string before = reused;
+        const IoResult<bool> stepped = reader.read_line_into(step, reused);
+        if (!stepped) {
+          return std::unexpected(stepped.error());
+        }
+        if (!*stepped) {
+          EXPECT_EQ(reused, before) << "a step at the edge leaves the string as it was";
+          return std::nullopt;
+        }
+        return reused;
+      };
       for (int step_index = 0; step_index < 40; ++step_index) {
         const int choice = static_cast<int>(random() % 10);
         if (choice == 0) {
@@ -234,7 +276,7 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
                                            : LineStep::Random;
         const std::uint64_t begin = ReaderPeer::line_begin(reader);
         const std::uint64_t end = ReaderPeer::line_end(reader);
-        const auto line = reader.read_line(step);
+        const auto line = step_line(step, step_index % 2 == 1);
         ASSERT_TRUE(line.has_value()) << line.error().render("");
         if (step == LineStep::Random) {
           ASSERT_TRUE(line->has_value());
@@ -263,6 +305,24 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
       }
     }
   }
+}
+
+// The storage of a line is kept for the next one that fits it; a line that fails leaves the string
+// empty, so no bytes of it are handed on.
+TEST(ReadLineTest, ReadingIntoOneStringReusesItsStorageAndEmptiesItOnFailure) {
+  const std::string long_line(300, 'x');
+  TovikReader reader = make_reader(long_line + "\nshort\nbad \xff\n");
+  std::string line;
+  ASSERT_EQ(reader.read_line_into(LineStep::Forward, line), true);
+  EXPECT_EQ(line, long_line);
+  const char* storage = line.data();
+  ASSERT_EQ(reader.read_line_into(LineStep::Forward, line), true);
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(line.data(), storage);
+  const IoResult<bool> bad = reader.read_line_into(LineStep::Forward, line);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind(), ErrorKind::Other);
+  EXPECT_EQ(line, "");
 }
 
 // Each line comes up in proportion to its bytes, separator included: over «a\nbbbbbbbbb\n» the

@@ -3,7 +3,9 @@
 // The change lands at a known point of the run: a small shell script starts the tool, waits until
 // it has read a given number of bytes (its rchar in /proc), stops it, changes the file, and lets
 // it go on. The tool measured the file at the start: a read that meets the end of a shortened file
-// before that length ends the run with an error, and a file that grew is read only up to it.
+// before that length ends the run with an error, and a file that grew is read only up to it. The
+// tool reads the file a window at a time, so the lines still held in a window read before the cut
+// come out as the file held them, and the cut is met at the next window's read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,8 +121,8 @@ TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
     ASSERT_TRUE(ends_at.has_value()) << command << ": " << result.error;
     EXPECT_GE(*ends_at, c.kept_bytes) << command;
     EXPECT_LT(*ends_at, content.size()) << command;
-    // The lines printed before the cut stand, whole and as the file held them; not one byte the
-    // file never held follows them.
+    // The lines printed before the cut, those of windows read before it included, stand whole
+    // and as the file held them; not one byte the file never held follows them.
     EXPECT_TRUE(c.full_output.starts_with(result.output)) << command;
     EXPECT_TRUE(result.output.empty() || result.output.ends_with('\n')) << command;
   }

@@ -240,6 +240,42 @@ TEST_F(OutputFaultTest, FileSizeLimitIsReportedAsAFailedWrite) {
   }
 }
 
+// Output in blocks into a pipe that standard error shares: every line before the failure is on
+// the pipe, whole and in order, before the report.
+TEST_F(OutputFaultTest, ManyBlocksOfLinesBeforeAFailureReachTheSharedPipeBeforeTheReport) {
+  std::vector<std::string> damaged = lines;
+  const std::size_t bad = damaged.size() / 2;
+  damaged[bad][20] = '\xff';
+  const std::string file = path_argument(dir.write("damaged.txt", joined(damaged, "\n")));
+  const std::uint64_t bad_begin = bad * 65;
+  const std::string report =
+      "Error: Custom { kind: Other, error: \"The line starting at byte: " +
+      std::to_string(bad_begin) + " and ending at byte: " + std::to_string(bad_begin + 64) +
+      " is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index "
+      "20\" }\n";
+  const std::vector<std::string> lines_before(damaged.begin(), damaged.begin() + bad);
+  const std::vector<std::string> lines_after(damaged.begin() + bad + 1, damaged.end());
+  const struct {
+    std::vector<std::string> words;
+    std::string output;
+  } cases[] = {
+      {{"start", "1000000"}, joined(lines_before, "\n")},
+      {{"end", "x"}, last_first(lines_after)},
+  };
+  RunOptions options;
+  options.output = OutputRoute::SharedWithError;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    std::vector<std::string> arguments = {file};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    const RunResult result = run_tool_process(arguments, options);
+    EXPECT_TRUE(result.output == c.output + report)
+        << "output of " << result.output.size() << " bytes, " << c.output.size()
+        << " of lines expected before the report";
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
 // Each kind of run, one line or a message: what it writes must meet the same fate.
 class SmallRunOutputTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // Fuzz target: the line reader over any file content, chunk length and read size, stepping
 // forwards, backwards, from random offsets and in any mix, compared with the line model; and
-// forwards over the file shortened after it was measured. Each input makes one of these walks.
+// forwards over the file shortened after it was measured. Each input makes one of these walks, the
+// first four through a read window of the fuzzer's sizes or none.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/line_model.h"
@@ -65,11 +67,13 @@ std::string offsets(std::uint64_t begin, std::uint64_t end) {
 
 class ReaderCheck {
  public:
-  ReaderCheck(std::string content, std::size_t chunk_len, std::optional<std::size_t> max_per_read)
+  ReaderCheck(std::string content, std::size_t chunk_len, std::optional<std::size_t> max_per_read,
+              std::optional<WindowSizes> window)
       : content_(std::move(content)),
         lines_(model_lines(content_)),
         chunk_len_(chunk_len),
-        max_per_read_(max_per_read) {
+        max_per_read_(max_per_read),
+        window_(window) {
     // Each line's UTF-8 verdict is the same at every visit: settle it once.
     failures_.reserve(lines_.size());
     for (const ModelLine& line : lines_) {
@@ -88,6 +92,9 @@ class ReaderCheck {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
     log->record_reads = false;
+    if (window_) {
+      file = std::make_unique<ReadWindow>(std::move(file), *window_);
+    }
     auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
     require(ReaderPeer::file_len(*reader) == content_.size(),
@@ -294,6 +301,7 @@ class ReaderCheck {
   std::vector<std::optional<std::string>> failures_;
   std::size_t chunk_len_;
   std::optional<std::size_t> max_per_read_;
+  std::optional<WindowSizes> window_;
 };
 
 }  // namespace
@@ -305,6 +313,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto walk = in.ConsumeEnum<Walk>();
   const auto chunk_len = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   const auto per_read = in.ConsumeIntegralInRange<std::size_t>(0, 64);
+  // The high bit asks for a window; the low six bits make its sizes, powers of two in order.
+  const auto window_bits = in.ConsumeIntegral<std::uint8_t>();
+  std::optional<tovik::WindowSizes> window;
+  if (window_bits & 0x80) {
+    const std::size_t align = std::size_t{1} << (window_bits & 3);
+    const std::size_t first_fill_len = align << ((window_bits >> 2) & 3);
+    window = tovik::WindowSizes{.align = align,
+                                .first_fill_len = first_fill_len,
+                                .window_len = first_fill_len << ((window_bits >> 4) & 3)};
+  }
   std::vector<std::uint64_t> probes(in.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (std::uint64_t& probe : probes) {
     probe = in.ConsumeIntegral<std::uint64_t>();
@@ -326,7 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint64_t file_len = content.size();
   const ReaderCheck check(std::move(content), chunk_len,
-                          per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read));
+                          per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read),
+                          window);
   switch (walk) {
     case Walk::Forward:
       check.forward_walk();

@@ -1,6 +1,7 @@
-// Fuzz target: the UTF-8 check against a decoder written from the code-point ranges, one code
-// point at a time: the same bytes accepted, and the same index and length on failure. The decoder
-// is the target's own on purpose, an independent reference for the one in text/.
+// Fuzz target: the UTF-8 check, and each of its fast verdicts, against a decoder written from the
+// code-point ranges, one code point at a time: the same bytes accepted, and the same index and
+// length on failure. The decoder is the target's own on purpose, an independent reference for the
+// one in text/.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "text/utf8.h"
+#include "text/utf8_verdict.h"
 
 namespace {
 
@@ -106,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report_mismatch(
         checked ? "accepted what the reference rejects" : "rejected what the reference accepts",
         text);
+  }
+  // The check takes one fast verdict; each of the others must give the same.
+  if (tovik::is_well_formed_portable(text) != expected.has_value()) {
+    report_mismatch("the portable verdict differs from the reference", text);
+  }
+  if (tovik::have_ssse3() && tovik::is_well_formed_ssse3(text) != expected.has_value()) {
+    report_mismatch("the SSSE3 verdict differs from the reference", text);
   }
   if (checked) {
     return 0;

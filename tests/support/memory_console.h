@@ -1,6 +1,7 @@
 // A console held in memory: what the tool writes to each stream, and each write as it came.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,11 +15,21 @@ class MemoryConsole final : public Console {
  public:
   IoResult<void> write(StandardStream stream, std::string_view bytes) override {
     if (stream == StandardStream::Output && output_failure) {
-      return std::unexpected(*output_failure);
+      // As a device that fills up: a write that does not fit keeps what does, and fails.
+      if (bytes.size() > output_room) {
+        output.append(bytes.substr(0, output_room));
+        output_room = 0;
+        ++failed_output_writes;
+        return std::unexpected(*output_failure);
+      }
+      output_room -= bytes.size();
     }
     (stream == StandardStream::Output ? output : error).append(bytes);
     writes.emplace_back(stream, bytes);
     return {};
+  }
+  bool is_terminal(StandardStream stream) const override {
+    return stream == StandardStream::Output && output_is_terminal;
   }
 
   std::string output;
@@ -27,6 +38,12 @@ class MemoryConsole final : public Console {
   std::vector<std::pair<StandardStream, std::string>> writes;
   /// Writes to standard output fail with this error, when set.
   std::optional<IoError> output_failure;
+  /// With output_failure set, how many more bytes standard output takes before its writes fail.
+  std::size_t output_room = 0;
+  /// How many writes to standard output have failed.
+  std::size_t failed_output_writes = 0;
+  /// Standard output stands for a terminal, which the tool writes a line at a time.
+  bool output_is_terminal = false;
 };
 
 }  // namespace tovik::testing

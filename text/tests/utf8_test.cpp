@@ -5,8 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/utf8_verdict.h"
+
 namespace tovik {
 namespace {
+
+// Expects each of the fast verdicts this processor runs to give `well_formed` for `text`.
+void expect_verdicts(std::string_view text, bool well_formed) {
+  EXPECT_EQ(is_well_formed_portable(text), well_formed)
+      << "portable: " << ::testing::PrintToString(std::string(text));
+  if (have_ssse3()) {
+    EXPECT_EQ(is_well_formed_ssse3(text), well_formed)
+        << "SSSE3: " << ::testing::PrintToString(std::string(text));
+  }
+}
 
 TEST(Utf8Test, WellFormedTextPasses) {
   const char* cases[] = {
@@ -26,6 +42,7 @@ TEST(Utf8Test, WellFormedTextPasses) {
   };
   for (const char* text : cases) {
     EXPECT_TRUE(check_utf8(text).has_value()) << ::testing::PrintToString(std::string(text));
+    expect_verdicts(text, true);
   }
   EXPECT_TRUE(check_utf8(std::string_view("a\0b", 3)).has_value());
 }
@@ -76,9 +93,132 @@ TEST(Utf8Test, IllFormedSequencesReportIndexAndMaximalSubpart) {
   for (const Case& c : cases) {
     const auto checked = check_utf8(c.bytes);
     ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(c.bytes);
+    expect_verdicts(c.bytes, false);
     EXPECT_EQ(checked.error(), (Utf8Error{c.valid_up_to, c.error_len}))
         << ::testing::PrintToString(c.bytes) << " gave " << checked.error().describe();
   }
+}
+
+// The ASCII runs are skipped 32, 8 and 1 bytes at a time, before and between other sequences: a
+// fault placed after every length of run, behind well-formed text of each kind, is found at its
+// own index with its own length, and the text without the fault passes.
+TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
+  const std::string leads[] = {"", "\xc3\xa9", "z\xf0\x9f\x98\x80",
+                               std::string(40, 'q') + "\xe2\x82\xac"};
+  const struct {
+    std::string bytes;
+    std::size_t error_len;
+  } faults[] = {
+      {"\xff", 1},
+      {"\x80", 1},
+      {"\xe2\x82\x28", 2},
+      {"\xf0\x90\x80\x28", 3},
+      {"\xe0\x80", 1},
+      // An ASCII byte that cuts a sequence short, and the continuation it left behind.
+      {"\xc3"
+       "a\xa9",
+       1},
+      {"\xe2\x82(\xac", 2},
+      // Sequences cut short by ASCII, and by the end of the text.
+      {"\xe0", 1},
+      {"\xe0\xa0", 2},
+      {"\xf0\x90", 2},
+      {"\xf4\x8f\xbf", 3},
+      {"\xc3", 0},
+      {"\xe0", 0},
+      {"\xe0\xa0", 0},
+      {"\xf0", 0},
+      {"\xf0\x90", 0},
+      {"\xf0\x9f\x98", 0},
+  };
+  for (const std::string& lead : leads) {
+    for (std::size_t run = 0; run <= 70; ++run) {
+      const std::string good = lead + std::string(run, 'a');
+      ASSERT_TRUE(check_utf8(good + "\xc3\xa9" + std::string(run, 'b')).has_value())
+          << ::testing::PrintToString(good);
+      expect_verdicts(good + "\xc3\xa9" + std::string(run, 'b'), true);
+      for (const auto& fault : faults) {
+        // Text after an ill-formed sequence does not move it; after an incomplete one at the end
+        // there is none.
+        const std::string tail = fault.error_len == 0 ? "" : std::string(run + 1, 'c');
+        const auto checked = check_utf8(good + fault.bytes + tail);
+        ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(good + fault.bytes);
+        EXPECT_EQ(checked.error(), (Utf8Error{good.size(), fault.error_len}))
+            << ::testing::PrintToString(good + fault.bytes + tail);
+        expect_verdicts(good + fault.bytes + tail, false);
+      }
+    }
+  }
+}
+
+// The verdicts are two implementations apart: the state machine and the nibble tables. On text
+// made of every kind of piece, at every offset from the blocks' edges, they agree with each other
+// and with where the check puts the first fault.
+TEST(Utf8Test, FastVerdictsAgreeOnGeneratedText) {
+  if (!have_ssse3()) {
+    GTEST_SKIP() << "only the portable verdict runs on this processor";
+  }
+  const std::vector<std::string> pieces = {
+      "a",
+      "abcdefghijklmnopq",
+      "\x7f",
+      "\xc2\x80",
+      "\xdf\xbf",
+      "\xe0\xa0\x80",
+      "\xed\x9f\xbf",
+      "\xee\x80\x80",
+      "\xef\xbf\xbf",
+      "\xf0\x90\x80\x80",
+      "\xf4\x8f\xbf\xbf",
+      "\xf3\xa0\x80\x81",
+      // Bytes that are wrong in some place or other.
+      "\x80",
+      "\xbf",
+      "\xc0",
+      "\xc1",
+      "\xc3",
+      "\xe0",
+      "\xe0\x9f",
+      "\xed",
+      "\xed\xa0",
+      "\xf0",
+      "\xf0\x8f",
+      "\xf4\x90",
+      "\xf5",
+      "\xff",
+      "\xe2\x82",
+  };
+  constexpr std::size_t first_wrong = 12;
+  std::mt19937 random(14);
+  std::uniform_int_distribution<std::size_t> any_piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> good_piece(0, first_wrong - 1);
+  std::uniform_int_distribution<int> count(0, 40);
+  std::size_t accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // Most texts are well-formed up to one piece that may be wrong.
+    std::string text(static_cast<std::size_t>(i % 33), ' ');
+    const int before = count(random);
+    for (int j = 0; j < before; ++j) {
+      text += pieces[good_piece(random)];
+    }
+    text += pieces[i % 3 == 0 ? good_piece(random) : any_piece(random)];
+    const int after = count(random) / 4;
+    for (int j = 0; j < after; ++j) {
+      text += pieces[good_piece(random)];
+    }
+    const auto checked = check_utf8(text);
+    const bool portable = is_well_formed_portable(text);
+    ASSERT_EQ(is_well_formed_ssse3(text), portable) << ::testing::PrintToString(text);
+    ASSERT_EQ(checked.has_value(), portable) << ::testing::PrintToString(text);
+    if (!checked) {
+      EXPECT_TRUE(
+          is_well_formed_portable(std::string_view(text).substr(0, checked.error().valid_up_to)));
+    }
+    accepted += portable ? 1 : 0;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(accepted, 5000U);
+  EXPECT_LT(accepted, 15000U);
 }
 
 TEST(Utf8Test, DescriptionsNameLengthAndIndex) {

@@ -84,6 +84,7 @@ class FixedConsole final : public Console {
     target.length += taken;
     return {};
   }
+  bool is_terminal(StandardStream /*stream*/) const override { return false; }
 
   std::string output() const { return std::string(output_.bytes.data(), output_.length); }
   std::string error() const { return std::string(error_.bytes.data(), error_.length); }

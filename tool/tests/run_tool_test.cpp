@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <random>
 #include <string>
@@ -166,7 +167,7 @@ struct ToolRun {
 /// Runs the tool's main as the start-up routine does, on `content` as the only file there is
 /// (or none), and returns what it wrote and the status it would end with.
 ToolRun run(FileArgument file, const std::string& content, const std::vector<std::string>& words,
-            RandomBits& random) {
+            RandomBits& random, bool on_terminal = false) {
   CommandLine command_line;
   if (file != None) {
     command_line.file_path = input_path;
@@ -181,6 +182,7 @@ ToolRun run(FileArgument file, const std::string& content, const std::vector<std
     return memory_file(content).first;
   };
   ToolRun result;
+  result.console.output_is_terminal = on_terminal;
   result.status =
       report_outcome(run_tool(command_line, result.console, open_file, random), result.console);
   result.output = result.console.output;
@@ -188,9 +190,10 @@ ToolRun run(FileArgument file, const std::string& content, const std::vector<std
   return result;
 }
 
-ToolRun run(FileArgument file, const std::string& content, const std::vector<std::string>& words) {
+ToolRun run(FileArgument file, const std::string& content, const std::vector<std::string>& words,
+            bool on_terminal = false) {
   SeededGenerator random = fixed_seed_generator<1>();
-  return run(file, content, words, random);
+  return run(file, content, words, random, on_terminal);
 }
 
 TEST(RunToolTest, EachCaseGivesItsExactOutputErrorAndStatus) {
@@ -203,35 +206,88 @@ TEST(RunToolTest, EachCaseGivesItsExactOutputErrorAndStatus) {
   }
 }
 
+// On a terminal each line is written as it ends; elsewhere the lines held are written in one block
+// before the report.
 TEST(RunToolTest, LinesPrintedBeforeAFailureComeBeforeTheReport) {
+  const std::string long_line(1500, 'x');
   const struct {
     const char* name;
     std::string content;
     std::vector<std::string> words;
-    std::vector<std::string> output_writes;
+    std::vector<std::string> terminal_writes;
     std::string report;
   } cases[] = {
       {"end", bad_second_line, {"end", "x"}, {"zz\n", "xy\n"}, bad_second_line_report},
       {"start", bad_second_line, {"start", "4"}, {"ab\n"}, bad_second_line_report},
       {"start after a long line",
-       std::string(1500, 'x') + "\n\xff\n",
+       long_line + "\n\xff\n",
        {"start", "2"},
-       {std::string(1500, 'x'), "\n"},
+       {long_line, "\n"},
        "Error: Custom { kind: Other, error: \"The line starting at byte: 1501 and ending at "
        "byte: 1502 is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes "
        "from index 0\" }\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ToolRun result = run(Written, c.content, c.words);
-    std::vector<std::pair<StandardStream, std::string>> expected;
-    expected.reserve(c.output_writes.size() + 1);
-    for (const std::string& bytes : c.output_writes) {
-      expected.emplace_back(StandardStream::Output, bytes);
+    for (const bool on_terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (on_terminal ? " on a terminal" : " into a pipe"));
+      const ToolRun result = run(Written, c.content, c.words, on_terminal);
+      std::vector<std::pair<StandardStream, std::string>> expected;
+      expected.reserve(c.terminal_writes.size() + 1);
+      std::string block;
+      for (const std::string& bytes : c.terminal_writes) {
+        if (on_terminal) {
+          expected.emplace_back(StandardStream::Output, bytes);
+        }
+        block += bytes;
+      }
+      if (!on_terminal) {
+        expected.emplace_back(StandardStream::Output, block);
+      }
+      expected.emplace_back(StandardStream::Error, c.report);
+      EXPECT_EQ(result.console.writes, expected);
+      EXPECT_EQ(result.status, 1);
     }
-    expected.emplace_back(StandardStream::Error, c.report);
-    EXPECT_EQ(result.console.writes, expected);
-    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// A write that fails while lines are held ends the run with its own report, once: at the block
+// that fills in the middle of the run, or at the flush at its end, before a failure of the
+// reader that came later.
+TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) {
+    lines += "line " + std::to_string(i) + "\n";
+  }
+  const std::string no_space =
+      "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n";
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a block in the middle", lines, {"start", "20000"}},
+      {"the last block", lines, {"end", "x"}},
+      {"the flush before a failure of the reader", "ok\n\xff\n", {"start", "5"}},
+      {"the flush after the last line", "ok\n", {"search", "o"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine command_line;
+    command_line.file_path = input_path;
+    command_line.words = c.words;
+    const FileOpener open_file =
+        [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      return memory_file(c.content).first;
+    };
+    SeededGenerator random = fixed_seed_generator<1>();
+    MemoryConsole console;
+    console.output_failure = IoError::from_os_code(ENOSPC);
+    console.output_room = 1;
+    const int status = report_outcome(run_tool(command_line, console, open_file, random), console);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(console.error, no_space);
+    EXPECT_EQ(console.failed_output_writes, 1U);
+    EXPECT_EQ(console.output, c.content.substr(0, 1));
   }
 }
 

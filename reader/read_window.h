@@ -1,0 +1,70 @@
+// ReadWindow: a file that serves small reads from blocks of the file held in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "error/io_error.h"
+#include "platform/file.h"
+
+namespace tovik {
+
+/// How a ReadWindow places and sizes its blocks. Fills start and end on multiples of `align`
+/// (clipped to the file), the first is `first_fill_len` bytes and each later one twice the one
+/// before, up to `window_len`. All three are powers of two, align <= first_fill_len <= window_len.
+struct WindowSizes {
+  std::size_t align = 4096;
+  std::size_t first_fill_len = 4096;
+  std::size_t window_len = 64 * 1024;
+};
+
+/// Wraps a file and serves each read_at from one of two windows of it held in memory; a read
+/// that falls outside both replaces the window farther from it (in a walk, the older one) with
+/// one positioned read of the file, from the read on (walking forwards) or ending just past it
+/// (walking backwards). Only the measured
+/// length is ever asked for: the window learns it from seek_to_end, and until then reads go
+/// straight to the file. Reads of half a window or more also go straight to the file, into the
+/// caller's buffer. The bytes come from the file as it was when their window was read.
+class ReadWindow final : public RandomAccessFile {
+ public:
+  explicit ReadWindow(std::unique_ptr<RandomAccessFile> file, WindowSizes sizes = {});
+
+  /// Returns the wrapped file's length and bounds every fill by it. Fails as the wrapped file.
+  IoResult<std::uint64_t> seek_to_end() override;
+
+  /// Copies into `into` the bytes at `offset` that the window holding `offset` has, filling one
+  /// first when none does; returns how many, 0 when the file ends at or before `offset`. Fails
+  /// with the wrapped file's error.
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
+
+ private:
+  struct AlignedDelete {
+    void operator()(char* bytes) const;
+  };
+  struct Window {
+    std::uint64_t begin = 0;
+    std::size_t len = 0;
+    /// Made at the window's first fill, so that a run that fills one window makes one.
+    std::unique_ptr<char, AlignedDelete> bytes;
+    bool holds(std::uint64_t offset) const { return offset >= begin && offset - begin < len; }
+  };
+
+  static std::uint64_t distance(const Window& window, std::uint64_t offset);
+  /// Copies the bytes at `offset` that `window` holds into `into`; returns how many.
+  static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
+  /// read_at for a read that no window serves: it fills one, or goes straight to the file.
+  IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
+  /// Fills `window` with a block of the file that holds `offset`, placed against `kept`.
+  IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
+
+  std::unique_ptr<RandomAccessFile> file_;
+  WindowSizes sizes_;
+  std::optional<std::uint64_t> file_len_;
+  Window windows_[2];
+  std::size_t next_fill_len_;
+};
+
+}  // namespace tovik

@@ -1,0 +1,237 @@
+// Tests of the read window: the bytes it serves, the reads it makes of the file, and its faults.
+#include "reader/read_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reader/tovik_reader.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/step_text.h"
+
+namespace tovik {
+namespace {
+
+using testing::memory_file;
+using testing::MemoryFileLog;
+using testing::step_text;
+using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+// Small sizes put the windows' edges among the few bytes of a test file; in the coarse one a
+// window is a single aligned block, so that a read's first page and the page past it can lie
+// further apart than a window is long.
+constexpr WindowSizes tiny{.align = 16, .first_fill_len = 32, .window_len = 128};
+constexpr WindowSizes coarse{.align = 32, .first_fill_len = 32, .window_len = 32};
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    byte = static_cast<char>(random());
+  }
+  return bytes;
+}
+
+struct WindowOver {
+  std::unique_ptr<ReadWindow> window;
+  std::shared_ptr<MemoryFileLog> log;
+};
+
+// A window over `content` that has measured it, as the reader makes it do first.
+WindowOver measured_window(std::string content, WindowSizes sizes) {
+  auto [file, log] = memory_file(std::move(content));
+  auto window = std::make_unique<ReadWindow>(std::move(file), sizes);
+  EXPECT_EQ(window->seek_to_end(), log->content.size());
+  return {std::move(window), log};
+}
+
+// Reads `length` bytes at `offset` as the reader does, calling again after a short read; returns
+// what arrived, shorter when a read gave 0, or "<error>".
+std::string read_fully(RandomAccessFile& file, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t filled = 0;
+  while (filled < length) {
+    const auto got = file.read_at(offset + filled, std::span(bytes).subspan(filled));
+    if (!got) {
+      return "<error>";
+    }
+    if (*got == 0) {
+      break;
+    }
+    filled += *got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
+  const std::string content = random_bytes(1500, 3);
+  const struct Shape {
+    WindowSizes sizes;
+    std::optional<std::size_t> max_per_read;
+  } shapes[] = {{tiny, std::nullopt}, {tiny, 5}, {coarse, std::nullopt}};
+  for (const auto& [sizes, max_per_read] : shapes) {
+    for (const std::size_t length : {1, 7, 15, 16, 17, 40, 63, 64, 100}) {
+      for (const std::size_t step : {1, 5, 16, 33, 200}) {
+        auto [window, log] = measured_window(content, sizes);
+        log->max_per_read = max_per_read;
+        // Forwards from 0, then backwards from the end, then jumps both ways.
+        std::vector<std::uint64_t> offsets;
+        for (std::uint64_t at = 0; at < content.size(); at += step) {
+          offsets.push_back(at);
+        }
+        for (std::uint64_t at = content.size(); at >= step; at -= step) {
+          offsets.push_back(at - step);
+        }
+        constexpr std::size_t jump_count = 50;
+        std::mt19937 jumps(static_cast<unsigned>(length * 1000 + step));
+        for (std::size_t i = 0; i < jump_count; ++i) {
+          offsets.push_back(jumps() % content.size());
+        }
+        const auto where = [&](std::uint64_t at) {
+          return "at " + std::to_string(at) + ", length " + std::to_string(length) + ", step " +
+                 std::to_string(step) + ", window " + std::to_string(sizes.window_len);
+        };
+        for (const std::uint64_t at : offsets) {
+          const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
+          ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted)) << where(at);
+        }
+        const bool windowed = length < sizes.window_len / 2;
+        for (const auto& [offset, size] : log->reads) {
+          EXPECT_LE(offset + size, content.size()) << "nothing at or past the length is asked for";
+          if (windowed && !max_per_read) {
+            EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
+            EXPECT_LE(size, sizes.window_len) << where(offset);
+          }
+        }
+        // Both walks are served by windows: past the first few fills, each brings a whole
+        // window that the walk uses up, and a jump costs a fill or two. Reads of half a window
+        // or more go to the file as they are.
+        if (windowed && !max_per_read) {
+          const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
+          EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
+  const std::uint64_t length = 300'000;
+  struct Case {
+    const char* walk;
+    std::vector<std::uint64_t> offsets;  // of 200-byte reads
+    Reads fills;
+  } cases[] = {
+      // A random step reads a chunk or two around one offset: one small fill.
+      {"random step", {150'000, 150'200, 149'800}, {{147'456, 4096}}},
+      {"forward",
+       {},
+       {{0, 4096},
+        {4096, 8192},
+        {12'288, 16'384},
+        {28'672, 32'768},
+        {61'440, 65'536},
+        {126'976, 65'536},
+        {192'512, 65'536},
+        {258'048, 41'952}}},
+      // Backward: the first fill starts a window at the last page, every later one ends at the
+      // page past the read, just over the window before it.
+      {"backward",
+       {},
+       {{299'008, 992},
+        {290'816, 8192},
+        {274'432, 16'384},
+        {241'664, 32'768},
+        {176'128, 65'536},
+        {110'592, 65'536},
+        {45'056, 65'536},
+        {0, 45'056}}},
+  };
+  for (std::uint64_t at = 0; at < length; at += 200) {
+    cases[1].offsets.push_back(at);
+  }
+  for (std::uint64_t at = length; at >= 200; at -= 200) {
+    cases[2].offsets.push_back(at - 200);
+  }
+  const std::string content = random_bytes(length, 4);
+  for (const Case& c : cases) {
+    auto [window, log] = measured_window(content, WindowSizes{});
+    for (const std::uint64_t at : c.offsets) {
+      ASSERT_EQ(read_fully(*window, at, 200), content.substr(at, 200)) << c.walk << " at " << at;
+    }
+    EXPECT_EQ(log->reads, c.fills) << c.walk;
+  }
+}
+
+TEST(ReadWindowTest, LongReadsAndReadsBeforeTheLengthIsKnownGoStraightToTheFile) {
+  auto [file, log] = memory_file(random_bytes(100'000, 5));
+  ReadWindow window(std::move(file));
+  EXPECT_EQ(read_fully(window, 10, 300), log->content.substr(10, 300));
+  ASSERT_EQ(window.seek_to_end(), 100'000u);
+  EXPECT_EQ(read_fully(window, 50'000, 40'000), log->content.substr(50'000, 40'000));
+  EXPECT_EQ(log->reads, (Reads{{10, 300}, {50'000, 40'000}}));
+}
+
+TEST(ReadWindowTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
+  auto [window, log] = measured_window(random_bytes(1000, 6), tiny);
+  EXPECT_EQ(read_fully(*window, 3, 10), log->content.substr(3, 10));
+  log->fail_from_read = log->read_count;
+  log->read_error = IoError::from_os_code(EIO);
+  EXPECT_EQ(read_fully(*window, 20, 10), log->content.substr(20, 10));
+  char bytes[10];
+  const auto failed = window->read_at(500, bytes);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), IoError::from_os_code(EIO));
+  // A failed fill leaves nothing behind: the next read of that place asks the file again.
+  const std::size_t reads_before = log->read_count;
+  EXPECT_EQ(read_fully(*window, 500, 10), "<error>");
+  EXPECT_EQ(log->read_count, reads_before + 1);
+}
+
+TEST(ReadWindowTest, AShortenedFileIsMetAtTheNextFillNotBefore) {
+  auto [window, log] = measured_window(random_bytes(1000, 7), tiny);
+  const std::string held = log->content.substr(0, 32);
+  EXPECT_EQ(read_fully(*window, 0, 4), held.substr(0, 4));
+  log->content.resize(10);
+  // The window read before the cut still gives what the file held then.
+  EXPECT_EQ(read_fully(*window, 20, 12), held.substr(20, 12));
+  // A fill past the new end finds nothing: the read gives 0, as the file itself would.
+  EXPECT_EQ(read_fully(*window, 600, 10), "");
+  // The other window, read before the cut, is still held.
+  EXPECT_EQ(read_fully(*window, 5, 10), held.substr(5, 10));
+}
+
+SeededGenerator random = testing::fixed_seed_generator<1>();
+
+TEST(ReadWindowTest, TheReaderOverAWindowReportsAShortenedFileAtTheFillThatMeetsIt) {
+  std::string content;
+  for (int i = 0; i < 2000; ++i) {
+    content += "line " + std::to_string(i) + "\n";
+  }
+  auto [file, log] = memory_file(content);
+  // After the first fill the file is cut to 100 bytes: the lines of that fill still come, and
+  // the fill after it reports where it found the end.
+  log->change_after_read = 0;
+  log->change = [](std::string& bytes) { bytes.resize(100); };
+  auto reader = TovikReader::from_file(std::make_unique<ReadWindow>(std::move(file)), random);
+  ASSERT_TRUE(reader.has_value());
+  std::string printed;
+  IoResult<std::optional<std::string>> line;
+  while ((line = reader->read_line(LineStep::Forward)) && line->has_value()) {
+    printed += **line + "\n";
+  }
+  ASSERT_FALSE(line.has_value());
+  EXPECT_EQ(line.error().kind(), ErrorKind::UnexpectedEof) << step_text(line);
+  EXPECT_EQ(printed, content.substr(0, printed.size()));
+  EXPECT_GE(printed.size(), 3800u);
+  EXPECT_LT(printed.size(), content.size());
+}
+
+}  // namespace
+}  // namespace tovik

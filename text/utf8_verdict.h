@@ -1,0 +1,17 @@
+// The UTF-8 check's fast yes-or-no answers, one per instruction set, for the check and its tests.
+#pragma once
+
+#include <string_view>
+
+namespace tovik {
+
+/// Returns true when `text` is well-formed UTF-8: the portable answer, eight bytes at a time.
+[[nodiscard]] bool is_well_formed_portable(std::string_view text);
+
+/// Returns true when this processor runs is_well_formed_ssse3.
+[[nodiscard]] bool have_ssse3();
+
+/// As is_well_formed_portable, sixteen bytes at a time with SSSE3; only where have_ssse3 says so.
+[[nodiscard]] bool is_well_formed_ssse3(std::string_view text);
+
+}  // namespace tovik
