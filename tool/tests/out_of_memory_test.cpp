@@ -75,6 +75,8 @@ namespace {
 // tool's own allocations meet the failing allocator.
 class FixedConsole final : public Console {
  public:
+  explicit FixedConsole(bool on_terminal) : on_terminal_(on_terminal) {}
+
   IoResult<void> write(StandardStream stream, std::string_view bytes) override {
     Stream& target = stream == StandardStream::Output ? output_ : error_;
     // Nothing the runs below write comes near the capacity; more would show as a mismatch.
@@ -84,7 +86,7 @@ class FixedConsole final : public Console {
     target.length += taken;
     return {};
   }
-  bool is_terminal(StandardStream /*stream*/) const override { return false; }
+  bool is_terminal(StandardStream /*stream*/) const override { return on_terminal_; }
 
   std::string output() const { return std::string(output_.bytes.data(), output_.length); }
   std::string error() const { return std::string(error_.bytes.data(), error_.length); }
@@ -94,6 +96,7 @@ class FixedConsole final : public Console {
     std::array<char, 4096> bytes{};
     std::size_t length = 0;
   };
+  bool on_terminal_;
   Stream output_;
   Stream error_;
 };
@@ -107,8 +110,8 @@ struct Outcome {
 // Runs the tool in-process as its entry does, with allocations failing from `first_failing` on.
 // Returns what it wrote and its status, and sets `made` to the allocations it attempted.
 Outcome run_failing_from(const CommandLine& command_line, std::size_t first_failing,
-                         std::size_t& made) {
-  FixedConsole console;
+                         std::size_t& made, bool on_terminal = false) {
+  FixedConsole console(on_terminal);
   SeededGenerator random = testing::fixed_seed_generator<7>();
   const FileOpener opener = open_for_reading;
   allocations = 0;
@@ -153,6 +156,14 @@ TEST(OutOfMemoryTest, EveryFailingAllocationEndsInTheOutputOrOneReport) {
       std::size_t made = 0;
       const Outcome outcome = run_failing_from(run.command_line, first_failing, made);
       SCOPED_TRACE("allocations failing from number " + std::to_string(first_failing));
+      // Into a pipe the lines are held in a block, on a terminal each goes out as it ends; the
+      // lines printed before memory ran out stand before the report either way.
+      std::size_t made_on_terminal = 0;
+      const Outcome on_terminal =
+          run_failing_from(run.command_line, first_failing, made_on_terminal, true);
+      EXPECT_EQ(outcome.output, on_terminal.output);
+      EXPECT_EQ(outcome.error, on_terminal.error);
+      EXPECT_EQ(outcome.status, on_terminal.status);
       if (first_failing >= made) {
         // No allocation failed: the run is the whole one.
         EXPECT_EQ(outcome.status, whole.status);
