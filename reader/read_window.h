@@ -24,10 +24,10 @@ struct WindowSizes {
 /// Wraps a file and serves each read_at from one of two windows of it held in memory; a read
 /// that falls outside both replaces the window farther from it (in a walk, the older one) with
 /// one positioned read of the file, from the read on (walking forwards) or ending just past it
-/// (walking backwards). Only the measured
-/// length is ever asked for: the window learns it from seek_to_end, and until then reads go
-/// straight to the file. Reads of half a window or more also go straight to the file, into the
-/// caller's buffer. The bytes come from the file as it was when their window was read.
+/// (walking backwards). Only the measured length is ever asked for: the window learns it from
+/// seek_to_end, and until then reads go straight to the file. Reads of half a window or more
+/// also go straight to the file, into the caller's buffer. The bytes come from the file as it
+/// was when their window was read.
 class ReadWindow final : public RandomAccessFile {
  public:
   explicit ReadWindow(std::unique_ptr<RandomAccessFile> file, WindowSizes sizes = {});
