@@ -74,7 +74,7 @@ IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std
   // the other, drop the window the rest of that read is in.
   const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
   Window& replaced = windows_[1 - kept];
-  TRY(fill(replaced, windows_[kept], offset, into.size()));
+  TRY(fill(replaced, windows_[kept], offset, into.size(), *file_len_));
   // The file now ends at or before `offset`: the reader hears of it as from the file itself.
   if (!replaced.holds(offset)) {
     return 0;
@@ -83,7 +83,7 @@ IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std
 }
 
 IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,
-                                std::size_t wanted) {
+                                std::size_t wanted, std::uint64_t file_len) {
   if (!window.bytes) {
     window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
   }
@@ -93,7 +93,7 @@ IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_
   // read, or where the kept one begins, so that the walk's next reads fall in it too. Any other
   // read starts one.
   std::uint64_t begin = align_down(offset, sizes_.align);
-  std::uint64_t end = std::min(begin + fill_len, *file_len_);
+  std::uint64_t end = std::min(begin + fill_len, file_len);
   if (kept.len > 0 && offset < kept.begin) {
     end = std::min(kept.begin, align_down(offset + wanted + sizes_.align - 1, sizes_.align));
     begin = std::min(begin, end > fill_len ? end - fill_len : 0);

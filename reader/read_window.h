@@ -18,7 +18,7 @@ namespace tovik {
 struct WindowSizes {
   std::size_t align = 4096;
   std::size_t first_fill_len = 4096;
-  std::size_t window_len = 64 * 1024;
+  std::size_t window_len = std::size_t{64} * 1024;
 };
 
 /// Wraps a file and serves each read_at from one of two windows of it held in memory; a read
@@ -57,8 +57,10 @@ class ReadWindow final : public RandomAccessFile {
   static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
   /// read_at for a read that no window serves: it fills one, or goes straight to the file.
   IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
-  /// Fills `window` with a block of the file that holds `offset`, placed against `kept`.
-  IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
+  /// Fills `window` with a block of the file's first `file_len` bytes that holds `offset`, placed
+  /// against `kept`.
+  IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted,
+                      std::uint64_t file_len);
 
   std::unique_ptr<RandomAccessFile> file_;
   WindowSizes sizes_;

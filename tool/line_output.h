@@ -32,7 +32,7 @@ class LineOutput {
 
  private:
   static constexpr std::size_t line_capacity = 1024;
-  static constexpr std::size_t block_capacity = 64 * 1024;
+  static constexpr std::size_t block_capacity = std::size_t{64} * 1024;
 
   IoResult<void> put(std::string_view bytes);
 

@@ -253,8 +253,9 @@ TEST_F(OutputFaultTest, ManyBlocksOfLinesBeforeAFailureReachTheSharedPipeBeforeT
       std::to_string(bad_begin) + " and ending at byte: " + std::to_string(bad_begin + 64) +
       " is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index "
       "20\" }\n";
-  const std::vector<std::string> lines_before(damaged.begin(), damaged.begin() + bad);
-  const std::vector<std::string> lines_after(damaged.begin() + bad + 1, damaged.end());
+  const auto bad_line = damaged.begin() + static_cast<std::ptrdiff_t>(bad);
+  const std::vector<std::string> lines_before(damaged.begin(), bad_line);
+  const std::vector<std::string> lines_after(bad_line + 1, damaged.end());
   const struct {
     std::vector<std::string> words;
     std::string output;

@@ -140,12 +140,16 @@ TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
       for (const auto& fault : faults) {
         // Text after an ill-formed sequence does not move it; after an incomplete one at the end
         // there is none.
-        const std::string tail = fault.error_len == 0 ? "" : std::string(run + 1, 'c');
-        const auto checked = check_utf8(good + fault.bytes + tail);
-        ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(good + fault.bytes);
+        std::string text = good;
+        text += fault.bytes;
+        if (fault.error_len != 0) {
+          text.append(run + 1, 'c');
+        }
+        const auto checked = check_utf8(text);
+        ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(text);
         EXPECT_EQ(checked.error(), (Utf8Error{good.size(), fault.error_len}))
-            << ::testing::PrintToString(good + fault.bytes + tail);
-        expect_verdicts(good + fault.bytes + tail, false);
+            << ::testing::PrintToString(text);
+        expect_verdicts(text, false);
       }
     }
   }

@@ -16,7 +16,7 @@ namespace {
 
 using testing::MemoryConsole;
 
-constexpr std::size_t block = 64 * 1024;
+constexpr std::size_t block = std::size_t{64} * 1024;
 
 std::vector<std::string> output_writes(const MemoryConsole& console) {
   std::vector<std::string> writes;
