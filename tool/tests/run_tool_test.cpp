@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_error_text.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_console.h"
@@ -258,8 +259,10 @@ TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
   for (int i = 0; i < 20000; ++i) {
     lines += "line " + std::to_string(i) + "\n";
   }
+  // The code stands for a full device on POSIX and for another error on Windows; either way the
+  // report is the one line the system's text makes of it.
   const std::string no_space =
-      "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n";
+      "Error: " + render_with_system_text(IoError::from_os_code(ENOSPC)) + "\n";
   const struct {
     const char* name;
     std::string content;
