@@ -70,14 +70,15 @@ class ReadWindow final : public RandomAccessFile {
     }
     return {window.bytes.get() + (offset - window.begin), len};
   }
-  /// Returns true when a read of `len` bytes at `offset` is for the windows to serve: the length
-  /// is known, the read is short and it starts before the end.
-  bool windowed(std::uint64_t offset, std::size_t len) const;
+  /// Returns true when a read of `len` bytes at `offset` of the file's measured `file_len` is
+  /// for the windows to serve: it is short and starts before the end.
+  bool windowed(std::uint64_t offset, std::size_t len, std::uint64_t file_len) const;
   /// read_at for a read that no window serves: it fills one, or goes straight to the file.
   IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
   /// Replaces the window farther from `offset`, which neither holds, with a fill for a read of
-  /// `wanted` bytes there; returns the window filled.
-  IoResult<const Window*> fill_for(std::uint64_t offset, std::size_t wanted);
+  /// `wanted` bytes there from the first `file_len`; returns the window filled. Fails as fill.
+  IoResult<const Window*> fill_for(std::uint64_t offset, std::size_t wanted,
+                                   std::uint64_t file_len);
   /// Fills `window` with a block of the file's first `file_len` bytes that holds `offset`, placed
   /// against `kept`.
   IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted,
