@@ -68,7 +68,15 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
   const std::uint64_t available = offset < file_len ? file_len - offset : 0;
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
-  const std::size_t filled = TRY(read_available(offset, into.first(wanted)));
+  std::size_t filled = 0;
+  // Where the file holds the bytes whole, they are copied from its memory in one go instead of
+  // through the read loop.
+  if (const std::span<const char> view = TRY(file->view_at(offset, wanted)); !view.empty()) {
+    std::memcpy(into.data(), view.data(), wanted);
+    filled = wanted;
+  } else {
+    filled = TRY(read_available(offset, into.first(wanted)));
+  }
   // The file measured file_len bytes when it was opened; another process has shortened it
   // since, or it never held them. The bytes it does not have are not made up.
   if (filled < wanted) {
