@@ -26,6 +26,17 @@ class RandomAccessFile {
   /// Issues one positioned read into `into`; returns how many bytes arrived, 0 at the end of the
   /// file. Fails with the system's error.
   virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
+
+  /// Returns the `len` bytes at `offset` as they lie in the file's own memory, sparing the caller
+  /// a copy, or an empty span when it cannot hold them all there; the caller then reads them with
+  /// read_at. The span is valid only until the next call into the file. A file that keeps nothing
+  /// in memory, as the system's files do, gives none. Fails as read_at, for a file that reads to
+  /// hold them.
+  virtual IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) {
+    static_cast<void>(offset);
+    static_cast<void>(len);
+    return std::span<const char>();
+  }
 };
 
 /// Opens an existing file for reading, letting others read, write and delete it meanwhile; never

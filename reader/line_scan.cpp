@@ -52,13 +52,31 @@ IoResult<std::size_t> TovikReader::read_available(std::uint64_t offset,
   return filled;
 }
 
+IoResult<std::span<const char>> TovikReader::chunk_at(std::uint64_t offset, std::size_t len,
+                                                      ChunkBuffer& chunk) const {
+  // A scan only looks at its chunk, so where the file holds it whole the copy is saved.
+  if (const std::span<const char> view = TRY(file->view_at(offset, len)); !view.empty()) {
+    return view;
+  }
+  const std::span<char> bytes = chunk.first(len);
+  return std::span<const char>(bytes.first(TRY(read_available(offset, bytes))));
+}
+
 IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) const {
   // Nothing past file_len is ever looked at, so asking only for the bytes before it lets a full
   // read take one system call instead of a second one that reports the end.
   const std::uint64_t available = offset < file_len ? file_len - offset : 0;
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
-  const std::size_t filled = TRY(read_available(offset, into.first(wanted)));
+  std::size_t filled = 0;
+  // Where the file holds the bytes whole, they are copied from its memory in one go instead of
+  // through the read loop.
+  if (const std::span<const char> view = TRY(file->view_at(offset, wanted)); !view.empty()) {
+    std::memcpy(into.data(), view.data(), wanted);
+    filled = wanted;
+  } else {
+    filled = TRY(read_available(offset, into.first(wanted)));
+  }
   // The file measured file_len bytes when it was opened; another process has shortened it
   // since, or it never held them. The bytes it does not have are not made up.
   if (filled < wanted) {
@@ -80,9 +98,9 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
   while (true) {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - end));
-    const std::span<char> bytes = chunk.first(scan);
     // A line feed that has arrived ends the line, whatever the file lacks after it.
-    const std::size_t filled = TRY(read_available(end, bytes));
+    const std::span<const char> bytes = TRY(chunk_at(end, scan, chunk));
+    const std::size_t filled = bytes.size();
     if (const auto* found =
             static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
       const std::size_t i = static_cast<std::size_t>(found - bytes.data());
@@ -128,8 +146,8 @@ IoResult<std::uint64_t> TovikReader::find_start_forward() const {
   while (pos < file_len) {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - pos));
-    const std::span<char> bytes = chunk.first(scan);
-    const std::size_t filled = TRY(read_available(pos, bytes));
+    const std::span<const char> bytes = TRY(chunk_at(pos, scan, chunk));
+    const std::size_t filled = bytes.size();
     if (const auto* found =
             static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
       return pos + static_cast<std::uint64_t>(found - bytes.data()) + 1;
@@ -153,8 +171,11 @@ IoResult<std::uint64_t> TovikReader::find_start_backward(LineStep step) const {
   while (pos > 0) {
     const std::uint64_t read_offset = pos >= chunk_len ? pos - chunk_len : 0;
     std::size_t scan = static_cast<std::size_t>(pos - read_offset);
-    const std::span<char> bytes = chunk.first(scan);
-    TRY(read_bytes(read_offset, bytes));
+    const std::span<const char> bytes = TRY(chunk_at(read_offset, scan, chunk));
+    // The chunk lies before line_begin, so before file_len: all of it must arrive.
+    if (bytes.size() < scan) {
+      return std::unexpected(ends_before_length(read_offset + bytes.size(), file_len));
+    }
     if (pass_over) {
       pass_over = false;
       --scan;

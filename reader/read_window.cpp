@@ -65,21 +65,48 @@ std::size_t ReadWindow::copy_from(const Window& window, std::uint64_t offset,
   return count;
 }
 
+bool ReadWindow::windowed(std::uint64_t offset, std::size_t len, std::uint64_t file_len) const {
+  return offset < file_len && len > 0 && len < sizes_.window_len / 2;
+}
+
 IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std::span<char> into) {
-  if (!file_len_ || offset >= *file_len_ || into.empty() || into.size() >= sizes_.window_len / 2) {
+  if (!file_len_ || !windowed(offset, into.size(), *file_len_)) {
     return file_->read_at(offset, into);
   }
+  const Window* filled = TRY(fill_for(offset, into.size(), *file_len_));
+  // The file now ends at or before `offset`: the reader hears of it as from the file itself.
+  if (!filled->holds(offset)) {
+    return 0;
+  }
+  return copy_from(*filled, offset, into);
+}
+
+IoResult<std::span<const char>> ReadWindow::view_at(std::uint64_t offset, std::size_t len) {
+  // As in read_at, a hit is kept apart from the rest. A window that holds `offset` but not all
+  // the bytes leaves them to read_at, which takes what it holds and fills for the rest, so that a
+  // view changes none of the fills. Windows hold only bytes before the measured length.
+  for (const Window& window : windows_) {
+    if (window.holds(offset)) {
+      return len < sizes_.window_len / 2 ? whole_view(window, offset, len)
+                                         : std::span<const char>();
+    }
+  }
+  if (!file_len_ || !windowed(offset, len, *file_len_)) {
+    return std::span<const char>();
+  }
+  const Window* filled = TRY(fill_for(offset, len, *file_len_));
+  return whole_view(*filled, offset, len);
+}
+
+IoResult<const ReadWindow::Window*> ReadWindow::fill_for(std::uint64_t offset, std::size_t wanted,
+                                                         std::uint64_t file_len) {
   // The window farther from the read is replaced: in a walk, the one the walk has left behind.
   // Replacing the one filled longer ago instead would, where a read crosses from one window into
   // the other, drop the window the rest of that read is in.
   const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
   Window& replaced = windows_[1 - kept];
-  TRY(fill(replaced, windows_[kept], offset, into.size(), *file_len_));
-  // The file now ends at or before `offset`: the reader hears of it as from the file itself.
-  if (!replaced.holds(offset)) {
-    return 0;
-  }
-  return copy_from(replaced, offset, into);
+  TRY(fill(replaced, windows_[kept], offset, wanted, file_len));
+  return &replaced;
 }
 
 IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,

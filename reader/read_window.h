@@ -40,6 +40,13 @@ class ReadWindow final : public RandomAccessFile {
   /// with the wrapped file's error.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
 
+  /// Returns the `len` bytes at `offset` from the window that holds `offset`, filling one first
+  /// when none does, as read_at would; returns an empty span when that window does not hold all
+  /// of them (they cross its edge, or the file ends before them), and for reads that read_at sends
+  /// straight to the file. The span is valid until the next call into the window. Fails with the
+  /// wrapped file's error.
+  IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) override;
+
  private:
   struct AlignedDelete {
     void operator()(char* bytes) const;
@@ -55,8 +62,23 @@ class ReadWindow final : public RandomAccessFile {
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
   /// Copies the bytes at `offset` that `window` holds into `into`; returns how many.
   static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
+  /// Returns the `len` bytes at `offset` if `window` holds them all, else an empty span.
+  static std::span<const char> whole_view(const Window& window, std::uint64_t offset,
+                                          std::size_t len) {
+    if (!window.holds(offset) || window.begin + window.len - offset < len) {
+      return {};
+    }
+    return {window.bytes.get() + (offset - window.begin), len};
+  }
+  /// Returns true when a read of `len` bytes at `offset` of the file's measured `file_len` is
+  /// for the windows to serve: it is short and starts before the end.
+  bool windowed(std::uint64_t offset, std::size_t len, std::uint64_t file_len) const;
   /// read_at for a read that no window serves: it fills one, or goes straight to the file.
   IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
+  /// Replaces the window farther from `offset`, which neither holds, with a fill for a read of
+  /// `wanted` bytes there from the first `file_len`; returns the window filled. Fails as fill.
+  IoResult<const Window*> fill_for(std::uint64_t offset, std::size_t wanted,
+                                   std::uint64_t file_len);
   /// Fills `window` with a block of the file's first `file_len` bytes that holds `offset`, placed
   /// against `kept`.
   IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted,

@@ -21,6 +21,8 @@ enum class LineStep { Backward, Forward, Random };
 /// The number of bytes each boundary scan reads at a time.
 inline constexpr std::size_t default_chunk_len = 200;
 
+class ChunkBuffer;
+
 namespace testing {
 class ReaderPeer;
 }
@@ -87,6 +89,11 @@ class TovikReader {
   /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
   /// returns how many bytes arrived. Fails with the system's error.
   IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
+  /// Returns the bytes of the `len` at `offset` that arrive, fewer when the file ends first: a
+  /// view of the file's memory when it holds them all, valid until the next read, or else what
+  /// read_available puts in `chunk`. Fails as read_available and as the file's view_at.
+  IoResult<std::span<const char>> chunk_at(std::uint64_t offset, std::size_t len,
+                                           ChunkBuffer& chunk) const;
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;
   IoResult<void> read_current_line(std::string& text) const;

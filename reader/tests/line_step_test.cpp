@@ -29,6 +29,30 @@ using Lines = std::vector<std::string>;
 // The source of readers that take no random step; a test that takes them brings its own.
 testing::NoDraws no_draws;
 
+// The views a read window made by make_reader has given.
+std::size_t views_given = 0;
+
+// Passes every call on to a read window and counts the views it gives, so that a walk shows that
+// its scans were served from them.
+class ViewCounter final : public RandomAccessFile {
+ public:
+  explicit ViewCounter(std::unique_ptr<RandomAccessFile> window) : window_(std::move(window)) {}
+  IoResult<std::uint64_t> seek_to_end() override { return window_->seek_to_end(); }
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+    return window_->read_at(offset, into);
+  }
+  IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) override {
+    IoResult<std::span<const char>> view = window_->view_at(offset, len);
+    if (view && !view->empty()) {
+      ++views_given;
+    }
+    return view;
+  }
+
+ private:
+  std::unique_ptr<RandomAccessFile> window_;
+};
+
 // With `window`, the reader reads through a read window of those sizes, as the tool's does.
 TovikReader make_reader(std::string content, std::size_t chunk_len = default_chunk_len,
                         std::shared_ptr<MemoryFileLog>* log_out = nullptr,
@@ -39,7 +63,7 @@ TovikReader make_reader(std::string content, std::size_t chunk_len = default_chu
     *log_out = log;
   }
   if (window) {
-    file = std::make_unique<ReadWindow>(std::move(file), *window);
+    file = std::make_unique<ViewCounter>(std::make_unique<ReadWindow>(std::move(file), *window));
   }
   return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len));
 }
@@ -224,6 +248,7 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         std::nullopt, WindowSizes{.align = 4, .first_fill_len = 8, .window_len = 512},
         WindowSizes{.align = 1, .first_fill_len = 1, .window_len = 16}};
     for (const auto& [chunk_len, window] : chunk_and_window_pairs(windows)) {
+      views_given = 0;
       TovikReader reader = make_reader(content, chunk_len, nullptr, step_random, window);
       Lines forward;
       for (const ModelLine& line : lines) {
@@ -302,6 +327,11 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         started = started || (line->has_value());
         ASSERT_LE(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader));
         ASSERT_LE(ReaderPeer::line_end(reader), ReaderPeer::file_len(reader));
+      }
+      // Chunks shorter than half a window are scanned in the window itself, wherever one holds
+      // them whole.
+      if (window && chunk_len < window->window_len / 2) {
+        EXPECT_GT(views_given, 0u) << "chunk " << chunk_len;
       }
     }
   }

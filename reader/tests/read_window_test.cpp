@@ -78,8 +78,6 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
   for (const auto& [sizes, max_per_read] : shapes) {
     for (const std::size_t length : {1, 7, 15, 16, 17, 40, 63, 64, 100}) {
       for (const std::size_t step : {1, 5, 16, 33, 200}) {
-        auto [window, log] = measured_window(content, sizes);
-        log->max_per_read = max_per_read;
         // Forwards from 0, then backwards from the end, then jumps both ways.
         std::vector<std::uint64_t> offsets;
         for (std::uint64_t at = 0; at < content.size(); at += step) {
@@ -97,28 +95,123 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
           return "at " + std::to_string(at) + ", length " + std::to_string(length) + ", step " +
                  std::to_string(step) + ", window " + std::to_string(sizes.window_len);
         };
-        for (const std::uint64_t at : offsets) {
-          const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
-          ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted)) << where(at);
-        }
         const bool windowed = length < sizes.window_len / 2;
-        for (const auto& [offset, size] : log->reads) {
-          EXPECT_LE(offset + size, content.size()) << "nothing at or past the length is asked for";
-          if (windowed && !max_per_read) {
-            EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
-            EXPECT_LE(size, sizes.window_len) << where(offset);
+        // Each walk is made by reads alone, then again asking for a view first and reading only
+        // where none is given, as the reader's scans do: the views must change none of the fills.
+        Reads reads_alone;
+        for (const bool viewing : {false, true}) {
+          auto [window, log] = measured_window(content, sizes);
+          log->max_per_read = max_per_read;
+          std::size_t views = 0;
+          for (const std::uint64_t at : offsets) {
+            const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
+            if (viewing) {
+              const auto view = window->view_at(at, wanted);
+              ASSERT_TRUE(view.has_value()) << where(at);
+              if (!view->empty()) {
+                ASSERT_LT(wanted, sizes.window_len / 2) << "long reads are never viewed";
+                ++views;
+                ASSERT_EQ(std::string(view->begin(), view->end()), content.substr(at, wanted))
+                    << where(at);
+                continue;
+              }
+            }
+            ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted)) << where(at);
           }
-        }
-        // Both walks are served by windows: past the first few fills, each brings a whole
-        // window that the walk uses up, and a jump costs a fill or two. Reads of half a window
-        // or more go to the file as they are.
-        if (windowed && !max_per_read) {
-          const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
-          EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
+          for (const auto& [offset, size] : log->reads) {
+            EXPECT_LE(offset + size, content.size())
+                << "nothing at or past the length is asked for";
+            if (windowed && !max_per_read) {
+              EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
+              EXPECT_LE(size, sizes.window_len) << where(offset);
+            }
+          }
+          // Both walks are served by windows: past the first few fills, each brings a whole
+          // window that the walk uses up, and a jump costs a fill or two. Reads of half a window
+          // or more go to the file as they are, and are never viewed.
+          if (windowed && !max_per_read) {
+            const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
+            EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
+            if (viewing) {
+              EXPECT_GT(views, offsets.size() / 2) << where(0);
+            }
+          }
+          if (viewing) {
+            EXPECT_EQ(log->reads, reads_alone) << where(0);
+          } else {
+            reads_alone = log->reads;
+          }
         }
       }
     }
   }
+}
+
+TEST(ReadWindowTest, ViewsAreWhollyInsideOneWindowAndBeforeTheLength) {
+  // With `tiny`, a read at 20 fills [16, 48), and a read at 60 then fills from 48 up to the end
+  // of the file at 100. Reads of half a window or more are never viewed (see above).
+  const std::string content = random_bytes(100, 8);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t len;
+    bool viewed;
+  } const cases[] = {
+      {16, 32, true},  {16, 31, true}, {17, 31, true},  {47, 1, true},   {40, 8, true},
+      {47, 2, false},  // crosses from one window into the next
+      {44, 10, false}, {48, 5, true},  {90, 10, true},  {91, 10, false},  // past the length
+      {99, 1, true},   {99, 2, false}, {100, 1, false}, {150, 1, false}, {20, 0, false},
+  };
+  auto [window, log] = measured_window(content, tiny);
+  ASSERT_EQ(read_fully(*window, 20, 1), content.substr(20, 1));
+  ASSERT_EQ(read_fully(*window, 60, 1), content.substr(60, 1));
+  const Reads fills = log->reads;
+  ASSERT_EQ(fills, (Reads{{16, 32}, {48, 52}}));
+  for (const Case& c : cases) {
+    const auto view = window->view_at(c.offset, c.len);
+    ASSERT_TRUE(view.has_value()) << c.offset << "+" << c.len;
+    if (c.viewed) {
+      EXPECT_EQ(std::string(view->begin(), view->end()), content.substr(c.offset, c.len))
+          << c.offset << "+" << c.len;
+    } else {
+      EXPECT_TRUE(view->empty()) << c.offset << "+" << c.len;
+    }
+  }
+  EXPECT_EQ(log->reads, fills) << "every view came from a window already held";
+}
+
+TEST(ReadWindowTest, AViewIsGivenOnlyWhenTheFillHoldsItAndTheFilesErrorsArePassedOn) {
+  auto [window, log] = measured_window(random_bytes(1000, 9), tiny);
+  // No view before the length is known: such reads go to the file.
+  auto [unmeasured, unmeasured_log] = memory_file(log->content);
+  ReadWindow before_length(std::move(unmeasured), tiny);
+  EXPECT_EQ(before_length.view_at(0, 10).value().size(), 0u);
+  EXPECT_TRUE(unmeasured_log->reads.empty());
+  // A view that no window holds fills one first, as a read would.
+  const std::string held = log->content;
+  const auto filled = window->view_at(200, 10);
+  ASSERT_TRUE(filled.has_value());
+  EXPECT_EQ(std::string(filled->begin(), filled->end()), held.substr(200, 10));
+  EXPECT_EQ(log->reads, (Reads{{192, 32}}));
+  // Short reads: the fill stops once it holds the offset, too short for the view; the read that
+  // follows gets the bytes.
+  log->max_per_read = 4;
+  const auto too_short = window->view_at(402, 10);
+  ASSERT_TRUE(too_short.has_value());
+  EXPECT_TRUE(too_short->empty());
+  EXPECT_EQ(read_fully(*window, 402, 10), held.substr(402, 10));
+  log->max_per_read.reset();
+  // A file shortened since it was measured: the fill finds nothing, and the read reports it.
+  log->content.resize(500);
+  const auto past_end = window->view_at(600, 10);
+  ASSERT_TRUE(past_end.has_value());
+  EXPECT_TRUE(past_end->empty());
+  EXPECT_EQ(read_fully(*window, 600, 10), "");
+  // A failing fill fails the view with the file's error.
+  log->fail_from_read = log->read_count;
+  log->read_error = IoError::from_os_code(EIO);
+  const auto failed = window->view_at(800, 10);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), IoError::from_os_code(EIO));
 }
 
 TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {

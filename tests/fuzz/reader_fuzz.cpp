@@ -1,7 +1,7 @@
 // Fuzz target: the line reader over any file content, chunk length and read size, stepping
 // forwards, backwards, from random offsets and in any mix, compared with the line model; and
-// forwards over the file shortened after it was measured. Each input makes one of these walks, the
-// first four through a read window of the fuzzer's sizes or none.
+// forwards over the file shortened after it was measured. Each input makes one of these walks,
+// through a read window of the fuzzer's sizes or none.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -166,6 +166,11 @@ class ReaderCheck {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
     log->record_reads = false;
+    // Through a window too: a fill cut short by the new end gives no view, and the scans' reads
+    // find the end where the file itself would.
+    if (window_) {
+      file = std::make_unique<ReadWindow>(std::move(file), *window_);
+    }
     auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
     log->content.resize(cut);
