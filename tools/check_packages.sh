@@ -104,8 +104,8 @@ case $kind in
     else
       [[ $depends == *libstdc++6* ]] || fail "$package, linked dynamically, depends on '$depends'"
     fi
-    echo "check_packages: $package holds the tool, its manual page, completion, README," \
-      "copyright and changelog; lintian is content; the tool runs"
+    echo "check_packages: $package holds the tool, its manual page, completions, the README and" \
+      "its documents, copyright and changelog; lintian is content; the tool runs"
     ;;
   zip)
     (cd "$build_dir" && cpack -G ZIP >/dev/null)
@@ -115,7 +115,7 @@ case $kind in
     expect_in_listing "tovik-${version}-win64/" "${zip_files[@]}"
     unzip -p "$package" "tovik-${version}-win64/LICENSE.txt" | cmp -s - LICENSE ||
       fail "the licence in $package differs from LICENSE"
-    echo "check_packages: $package holds tovik.exe, the README and the licence"
+    echo "check_packages: $package holds tovik.exe, the README and its documents, and the licence"
     ;;
   *)
     fail "unknown package kind '$kind': deb or zip"
