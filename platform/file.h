@@ -11,6 +11,20 @@
 
 namespace tovik {
 
+/// A run of a file's bytes that the file holds in memory: the bytes from offset `begin` on.
+struct HeldBytes {
+  std::uint64_t begin = 0;
+  std::span<const char> bytes;
+
+  /// Returns the `len` bytes at `offset` when all of them are held, else an empty span.
+  [[nodiscard]] std::span<const char> find(std::uint64_t offset, std::size_t len) const {
+    if (offset < begin || offset - begin > bytes.size() || bytes.size() - (offset - begin) < len) {
+      return {};
+    }
+    return bytes.subspan(static_cast<std::size_t>(offset - begin), len);
+  }
+};
+
 /// A file open for reading. The object owns the open file and closes it when destroyed.
 class RandomAccessFile {
  public:
@@ -27,15 +41,15 @@ class RandomAccessFile {
   /// file. Fails with the system's error.
   virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
 
-  /// Returns the `len` bytes at `offset` as they lie in the file's own memory, sparing the caller
-  /// a copy, or an empty span when it cannot hold them all there; the caller then reads them with
-  /// read_at. The span is valid only until the next call into the file. A file that keeps nothing
-  /// in memory, as the system's files do, gives none. Fails as read_at, for a file that reads to
-  /// hold them.
-  virtual IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) {
+  /// Returns the bytes that the file holds in its own memory around `offset`, sparing the caller
+  /// a copy, when they include all `len` bytes from there; otherwise none, and the caller reads
+  /// them with read_at. The bytes are valid only until the next call into the file. A file that
+  /// keeps nothing in memory, as the system's files do, gives none. Fails as read_at, for a file
+  /// that reads to hold them.
+  virtual IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) {
     static_cast<void>(offset);
     static_cast<void>(len);
-    return std::span<const char>();
+    return HeldBytes{};
   }
 };
 

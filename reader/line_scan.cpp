@@ -28,6 +28,20 @@ const char* find_last(const char* bytes, std::size_t size, char byte) {
 #endif
 }
 
+// Returns the first line feed in `bytes`, or null. A forward step starts on the separator of the
+// line it leaves, so the line feed is nearly always the first or second byte: those are looked at
+// before memchr is called.
+const char* find_separator_line_feed(std::span<const char> bytes) {
+  const std::size_t looked_at_first = std::min<std::size_t>(2, bytes.size());
+  for (std::size_t i = 0; i < looked_at_first; ++i) {
+    if (bytes[i] == line_feed) {
+      return bytes.data() + i;
+    }
+  }
+  return static_cast<const char*>(
+      std::memchr(bytes.data() + looked_at_first, line_feed, bytes.size() - looked_at_first));
+}
+
 // `at` is where the read got no byte: the file ends there or before, not necessarily there.
 IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
   return IoError::custom(ErrorKind::UnexpectedEof,
@@ -40,6 +54,8 @@ IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
 
 IoResult<std::size_t> TovikReader::read_available(std::uint64_t offset,
                                                   std::span<char> into) const {
+  // A read may refill the memory the held bytes lie in.
+  held = {};
   std::size_t filled = 0;
   while (filled < into.size()) {
     const std::size_t got =
@@ -52,11 +68,28 @@ IoResult<std::size_t> TovikReader::read_available(std::uint64_t offset,
   return filled;
 }
 
-IoResult<std::span<const char>> TovikReader::chunk_at(std::uint64_t offset, std::size_t len,
-                                                      ChunkBuffer& chunk) const {
+IoResult<std::span<const char>> TovikReader::view_from_file(std::uint64_t offset,
+                                                            std::size_t len) const {
+  held = {};
+  held = TRY(file->view_at(offset, len));
+  return held.find(offset, len);
+}
+
+// Nearly every chunk of a walk lies in the bytes already held: that case is kept small, so that
+// the compiler puts it in the scans, and the rest out of it.
+inline IoResult<std::span<const char>> TovikReader::chunk_at(std::uint64_t offset, std::size_t len,
+                                                             ChunkBuffer& chunk) const {
+  if (const std::span<const char> bytes = held.find(offset, len); !bytes.empty()) [[likely]] {
+    return bytes;
+  }
+  return chunk_from_file(offset, len, chunk);
+}
+
+IoResult<std::span<const char>> TovikReader::chunk_from_file(std::uint64_t offset, std::size_t len,
+                                                             ChunkBuffer& chunk) const {
   // A scan only looks at its chunk, so where the file holds it whole the copy is saved.
-  if (const std::span<const char> view = TRY(file->view_at(offset, len)); !view.empty()) {
-    return view;
+  if (const std::span<const char> bytes = TRY(view_from_file(offset, len)); !bytes.empty()) {
+    return bytes;
   }
   const std::span<char> bytes = chunk.first(len);
   return std::span<const char>(bytes.first(TRY(read_available(offset, bytes))));
@@ -71,8 +104,12 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
   std::size_t filled = 0;
   // Where the file holds the bytes whole, they are copied from its memory in one go instead of
   // through the read loop.
-  if (const std::span<const char> view = TRY(file->view_at(offset, wanted)); !view.empty()) {
-    std::memcpy(into.data(), view.data(), wanted);
+  std::span<const char> bytes = held.find(offset, wanted);
+  if (bytes.empty()) {
+    bytes = TRY(view_from_file(offset, wanted));
+  }
+  if (!bytes.empty()) {
+    std::memcpy(into.data(), bytes.data(), wanted);
     filled = wanted;
   } else {
     filled = TRY(read_available(offset, into.first(wanted)));
@@ -148,8 +185,7 @@ IoResult<std::uint64_t> TovikReader::find_start_forward() const {
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - pos));
     const std::span<const char> bytes = TRY(chunk_at(pos, scan, chunk));
     const std::size_t filled = bytes.size();
-    if (const auto* found =
-            static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
+    if (const char* found = find_separator_line_feed(bytes)) {
       return pos + static_cast<std::uint64_t>(found - bytes.data()) + 1;
     }
     if (filled < scan) {

@@ -81,21 +81,20 @@ IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std
   return copy_from(*filled, offset, into);
 }
 
-IoResult<std::span<const char>> ReadWindow::view_at(std::uint64_t offset, std::size_t len) {
+IoResult<HeldBytes> ReadWindow::view_at(std::uint64_t offset, std::size_t len) {
   // As in read_at, a hit is kept apart from the rest. A window that holds `offset` but not all
   // the bytes leaves them to read_at, which takes what it holds and fills for the rest, so that a
   // view changes none of the fills. Windows hold only bytes before the measured length.
   for (const Window& window : windows_) {
     if (window.holds(offset)) {
-      return len < sizes_.window_len / 2 ? whole_view(window, offset, len)
-                                         : std::span<const char>();
+      return len < sizes_.window_len / 2 ? held_whole(window, offset, len) : HeldBytes{};
     }
   }
   if (!file_len_ || !windowed(offset, len, *file_len_)) {
-    return std::span<const char>();
+    return HeldBytes{};
   }
   const Window* filled = TRY(fill_for(offset, len, *file_len_));
-  return whole_view(*filled, offset, len);
+  return held_whole(*filled, offset, len);
 }
 
 IoResult<const ReadWindow::Window*> ReadWindow::fill_for(std::uint64_t offset, std::size_t wanted,

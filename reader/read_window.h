@@ -40,12 +40,12 @@ class ReadWindow final : public RandomAccessFile {
   /// with the wrapped file's error.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
 
-  /// Returns the `len` bytes at `offset` from the window that holds `offset`, filling one first
-  /// when none does, as read_at would; returns an empty span when that window does not hold all
-  /// of them (they cross its edge, or the file ends before them), and for reads that read_at sends
-  /// straight to the file. The span is valid until the next call into the window. Fails with the
-  /// wrapped file's error.
-  IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) override;
+  /// Returns the window that holds `offset`, filling one first when none does, as read_at would,
+  /// when it holds all `len` bytes from there; returns none when it does not (they cross its
+  /// edge, or the file ends before them), and for reads that read_at sends straight to the file.
+  /// The window's bytes are valid until the next call into the window. Fails with the wrapped
+  /// file's error.
+  IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) override;
 
  private:
   struct AlignedDelete {
@@ -62,13 +62,10 @@ class ReadWindow final : public RandomAccessFile {
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
   /// Copies the bytes at `offset` that `window` holds into `into`; returns how many.
   static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
-  /// Returns the `len` bytes at `offset` if `window` holds them all, else an empty span.
-  static std::span<const char> whole_view(const Window& window, std::uint64_t offset,
-                                          std::size_t len) {
-    if (!window.holds(offset) || window.begin + window.len - offset < len) {
-      return {};
-    }
-    return {window.bytes.get() + (offset - window.begin), len};
+  /// Returns `window` if it holds all `len` bytes at `offset`, else nothing.
+  static HeldBytes held_whole(const Window& window, std::uint64_t offset, std::size_t len) {
+    const HeldBytes held{window.begin, {window.bytes.get(), window.len}};
+    return held.find(offset, len).empty() ? HeldBytes{} : held;
   }
   /// Returns true when a read of `len` bytes at `offset` of the file's measured `file_len` is
   /// for the windows to serve: it is short and starts before the end.

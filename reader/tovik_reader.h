@@ -89,11 +89,19 @@ class TovikReader {
   /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
   /// returns how many bytes arrived. Fails with the system's error.
   IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
-  /// Returns the bytes of the `len` at `offset` that arrive, fewer when the file ends first: a
-  /// view of the file's memory when it holds them all, valid until the next read, or else what
-  /// read_available puts in `chunk`. Fails as read_available and as the file's view_at.
+  /// Asks the file for the bytes it holds around `offset` and keeps them in `held`; returns the
+  /// `len` bytes at `offset` when it holds them all, else an empty span. Fails as the file's
+  /// view_at.
+  IoResult<std::span<const char>> view_from_file(std::uint64_t offset, std::size_t len) const;
+  /// Returns the bytes of the `len` at `offset` that arrive, fewer when the file ends first: from
+  /// the bytes held when they lie there, valid until the next call into the file, or else from
+  /// chunk_from_file. Fails as chunk_from_file.
   IoResult<std::span<const char>> chunk_at(std::uint64_t offset, std::size_t len,
                                            ChunkBuffer& chunk) const;
+  /// As chunk_at, asking the file: as view_from_file gives them, or else what read_available puts
+  /// in `chunk`. Fails as read_available and as view_from_file.
+  IoResult<std::span<const char>> chunk_from_file(std::uint64_t offset, std::size_t len,
+                                                  ChunkBuffer& chunk) const;
   IoResult<std::uint64_t> find_start_forward() const;
   IoResult<std::uint64_t> find_start_backward(LineStep step) const;
   IoResult<void> read_current_line(std::string& text) const;
@@ -109,6 +117,9 @@ class TovikReader {
   /// The current line is the file's first line, already handed out. It tells an empty first line
   /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
   bool on_first_line = false;
+  /// The bytes the file last said it holds in memory, until the next call into it. A walk's
+  /// chunks nearly all lie in them, and are then found without a call into the file.
+  mutable HeldBytes held;
   /// Where Random steps draw their offsets from.
   RandomBits* random = nullptr;
 };

@@ -41,9 +41,9 @@ class ViewCounter final : public RandomAccessFile {
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
     return window_->read_at(offset, into);
   }
-  IoResult<std::span<const char>> view_at(std::uint64_t offset, std::size_t len) override {
-    IoResult<std::span<const char>> view = window_->view_at(offset, len);
-    if (view && !view->empty()) {
+  IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) override {
+    IoResult<HeldBytes> view = window_->view_at(offset, len);
+    if (view && !view->bytes.empty()) {
       ++views_given;
     }
     return view;

@@ -37,6 +37,12 @@ std::string random_bytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// The `len` bytes at `offset` in what a view gave: the whole of them, or "<not all held>".
+std::string held_text(const HeldBytes& held, std::uint64_t offset, std::size_t len) {
+  const std::span<const char> bytes = held.find(offset, len);
+  return bytes.size() == len ? std::string(bytes.begin(), bytes.end()) : "<not all held>";
+}
+
 struct WindowOver {
   std::unique_ptr<ReadWindow> window;
   std::shared_ptr<MemoryFileLog> log;
@@ -108,11 +114,10 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
             if (viewing) {
               const auto view = window->view_at(at, wanted);
               ASSERT_TRUE(view.has_value()) << where(at);
-              if (!view->empty()) {
+              if (!view->bytes.empty()) {
                 ASSERT_LT(wanted, sizes.window_len / 2) << "long reads are never viewed";
                 ++views;
-                ASSERT_EQ(std::string(view->begin(), view->end()), content.substr(at, wanted))
-                    << where(at);
+                ASSERT_EQ(held_text(*view, at, wanted), content.substr(at, wanted)) << where(at);
                 continue;
               }
             }
@@ -170,10 +175,10 @@ TEST(ReadWindowTest, ViewsAreWhollyInsideOneWindowAndBeforeTheLength) {
     const auto view = window->view_at(c.offset, c.len);
     ASSERT_TRUE(view.has_value()) << c.offset << "+" << c.len;
     if (c.viewed) {
-      EXPECT_EQ(std::string(view->begin(), view->end()), content.substr(c.offset, c.len))
+      EXPECT_EQ(held_text(*view, c.offset, c.len), content.substr(c.offset, c.len))
           << c.offset << "+" << c.len;
     } else {
-      EXPECT_TRUE(view->empty()) << c.offset << "+" << c.len;
+      EXPECT_TRUE(view->bytes.empty()) << c.offset << "+" << c.len;
     }
   }
   EXPECT_EQ(log->reads, fills) << "every view came from a window already held";
@@ -184,27 +189,27 @@ TEST(ReadWindowTest, AViewIsGivenOnlyWhenTheFillHoldsItAndTheFilesErrorsArePasse
   // No view before the length is known: such reads go to the file.
   auto [unmeasured, unmeasured_log] = memory_file(log->content);
   ReadWindow before_length(std::move(unmeasured), tiny);
-  EXPECT_EQ(before_length.view_at(0, 10).value().size(), 0u);
+  EXPECT_TRUE(before_length.view_at(0, 10).value().bytes.empty());
   EXPECT_TRUE(unmeasured_log->reads.empty());
   // A view that no window holds fills one first, as a read would.
   const std::string held = log->content;
   const auto filled = window->view_at(200, 10);
   ASSERT_TRUE(filled.has_value());
-  EXPECT_EQ(std::string(filled->begin(), filled->end()), held.substr(200, 10));
+  EXPECT_EQ(held_text(*filled, 200, 10), held.substr(200, 10));
   EXPECT_EQ(log->reads, (Reads{{192, 32}}));
   // Short reads: the fill stops once it holds the offset, too short for the view; the read that
   // follows gets the bytes.
   log->max_per_read = 4;
   const auto too_short = window->view_at(402, 10);
   ASSERT_TRUE(too_short.has_value());
-  EXPECT_TRUE(too_short->empty());
+  EXPECT_TRUE(too_short->bytes.empty());
   EXPECT_EQ(read_fully(*window, 402, 10), held.substr(402, 10));
   log->max_per_read.reset();
   // A file shortened since it was measured: the fill finds nothing, and the read reports it.
   log->content.resize(500);
   const auto past_end = window->view_at(600, 10);
   ASSERT_TRUE(past_end.has_value());
-  EXPECT_TRUE(past_end->empty());
+  EXPECT_TRUE(past_end->bytes.empty());
   EXPECT_EQ(read_fully(*window, 600, 10), "");
   // A failing fill fails the view with the file's error.
   log->fail_from_read = log->read_count;
