@@ -29,8 +29,9 @@ using Lines = std::vector<std::string>;
 // The source of readers that take no random step; a test that takes them brings its own.
 testing::NoDraws no_draws;
 
-// The views a read window made by make_reader has given.
+// The views a read window made by make_reader has given, and the calls that asked for one.
 std::size_t views_given = 0;
+std::size_t views_asked = 0;
 
 // Passes every call on to a read window and counts the views it gives, so that a walk shows that
 // its scans were served from them.
@@ -42,6 +43,7 @@ class ViewCounter final : public RandomAccessFile {
     return window_->read_at(offset, into);
   }
   IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) override {
+    ++views_asked;
     IoResult<HeldBytes> view = window_->view_at(offset, len);
     if (view && !view->bytes.empty()) {
       ++views_given;
@@ -334,6 +336,37 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         EXPECT_GT(views_given, 0u) << "chunk " << chunk_len;
       }
     }
+  }
+}
+
+// The reader keeps the window its file last gave: a walk asks for one about once per window, not
+// once per chunk, and gets the same lines as the model.
+TEST(ReadLineModelTest, AWalkAsksItsFileForAWindowOncePerWindow) {
+  std::mt19937 random(11);
+  std::string content;
+  while (content.size() < 300'000) {
+    content += std::string(random() % 150, 'a') + (random() % 4 == 0 ? "\r\n" : "\n");
+  }
+  const WindowSizes sizes;
+  for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
+    views_asked = 0;
+    std::shared_ptr<MemoryFileLog> log;
+    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
+    if (step == LineStep::Backward) {
+      reader.move_to_end();
+    }
+    Lines expected;
+    for (const ModelLine& line : step == LineStep::Forward
+                                     ? testing::model_lines(content)
+                                     : testing::model_lines_backward(content)) {
+      expected.push_back(line.text);
+    }
+    EXPECT_EQ(read_all(reader, step), expected);
+    // Each fill brings a window the walk then uses up. Near its edge, the few lines whose chunks
+    // cross it are read instead, each scan asking again; asking for every chunk would be about
+    // three times per line, thousands here.
+    EXPECT_LE(views_asked, 16 * log->reads.size()) << static_cast<int>(step);
+    EXPECT_LE(log->reads.size(), content.size() / sizes.window_len + 6) << static_cast<int>(step);
   }
 }
 
