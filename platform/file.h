@@ -18,10 +18,12 @@ struct HeldBytes {
 
   /// Returns the `len` bytes at `offset` when all of them are held, else an empty span.
   [[nodiscard]] std::span<const char> find(std::uint64_t offset, std::size_t len) const {
-    if (offset < begin || offset - begin > bytes.size() || bytes.size() - (offset - begin) < len) {
+    // Below `begin` the difference wraps past every size.
+    const std::uint64_t at = offset - begin;
+    if (at > bytes.size() || len > bytes.size() - at) {
       return {};
     }
-    return bytes.subspan(static_cast<std::size_t>(offset - begin), len);
+    return {bytes.data() + at, len};
   }
 };
 
