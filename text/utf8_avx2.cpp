@@ -19,8 +19,13 @@ bool have_avx2() {
 
 #include <immintrin.h>
 
-// Everything below runs only where have_avx2 says so.
+// Everything from here to the end of the region runs only where have_avx2 says so.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #include "text/utf8_blocks.h"
 
 namespace tovik {
@@ -79,6 +84,12 @@ bool is_well_formed_avx2(std::string_view text) {
 }
 
 }  // namespace tovik
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 #else
 

@@ -2,9 +2,9 @@
 // lookups on the nibbles of itself and the byte before it, after the method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //
-// Each verdict's file includes this header after the standard headers and after a `#pragma GCC
-// target` of its own instruction set that holds to the end of the file (the templates are
-// instantiated there), so that the code here is compiled for that set alone. Everything here is
+// Each verdict's file includes this header after the standard headers, inside a region of its own
+// instruction set (`#pragma GCC target`, or clang's `#pragma clang attribute`), so that the code
+// here is compiled for that set alone. Everything here is
 // internal to the including file: the linker never merges one file's copy with the other's, which
 // would run instructions the processor may lack.
 #pragma once

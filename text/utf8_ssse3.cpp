@@ -18,8 +18,13 @@ bool have_ssse3() {
 
 #include <immintrin.h>
 
-// Everything below runs only where have_ssse3 says so.
+// Everything from here to the end of the region runs only where have_ssse3 says so.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
+#pragma GCC push_options
 #pragma GCC target("ssse3")
+#endif
 #include "text/utf8_blocks.h"
 
 namespace tovik {
@@ -37,6 +42,12 @@ bool is_well_formed_ssse3(std::string_view text) {
 }
 
 }  // namespace tovik
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 #else
 
