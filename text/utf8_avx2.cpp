@@ -65,10 +65,11 @@ struct Vector256 {
   // The `count` (1 to 31) bytes before `end` followed by zeros; the thirty-two bytes before `end`
   // are readable.
   static Vector last_bytes(const char* end, std::size_t count) {
-    if (count <= 16) {
-      return _mm256_zextsi128_si256(Vector128::last_bytes(end, count));
-    }
-    return _mm256_set_m128i(Vector128::last_bytes(end, count - 16), Vector128::load(end - count));
+    // Without a branch, which the lengths of lines would make a coin toss: the upper half holds
+    // the bytes past the first sixteen, none when there are no more.
+    const std::size_t upper = count > 16 ? count - 16 : 0;
+    return _mm256_set_m128i(Vector128::last_bytes(end, upper),
+                            Vector128::last_bytes(end - upper, count - upper));
   }
 };
 

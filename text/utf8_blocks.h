@@ -59,7 +59,7 @@ struct Vector128 {
   static Vector before(Vector input, Vector previous) {
     return _mm_alignr_epi8(input, previous, 16 - distance);
   }
-  // The `count` (1 to 16) bytes before `end` followed by zeros; the sixteen bytes before `end`
+  // The `count` (0 to 16) bytes before `end` followed by zeros; the sixteen bytes before `end`
   // are readable. Moving them to the front costs less than a copy.
   static Vector last_bytes(const char* end, std::size_t count) {
     return _mm_shuffle_epi8(load(end - 16), load(front_or_zero + 16 - count));
