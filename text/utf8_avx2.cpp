@@ -62,8 +62,8 @@ struct Vector256 {
     const __m256i shifted = _mm256_permute2x128_si256(previous, input, 0x21);
     return _mm256_alignr_epi8(input, shifted, 16 - distance);
   }
-  // The `count` (1 to 31) bytes before `end` followed by zeros; the thirty-two bytes before `end`
-  // are readable.
+  // The `count` (1 to 31) bytes before `end` followed by zeros; the sixteen bytes before `end`,
+  // and the `count`, are readable.
   static Vector last_bytes(const char* end, std::size_t count) {
     // Without a branch, which the lengths of lines would make a coin toss: the upper half holds
     // the bytes past the first sixteen, none when there are no more.
@@ -76,9 +76,9 @@ struct Vector256 {
 }  // namespace
 
 bool is_well_formed_avx2(std::string_view text) {
-  // A text shorter than a block goes to the sixteen-byte check, which takes such text from
-  // where it lies rather than from a copy.
-  if (text.size() < Vector256::width) {
+  // A text too short to take its last bytes from where they lie goes to the sixteen-byte
+  // check, which copies it.
+  if (text.size() < Vector128::width) {
     return is_well_formed_ssse3(text);
   }
   return blocks_well_formed<Vector256>(text.data(), text.size());

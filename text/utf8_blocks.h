@@ -189,7 +189,7 @@ class BlockCheck {
   Vector previous_;
 };
 
-// Returns true when the `size` bytes at `bytes`, at least one block of them, are well-formed.
+// Returns true when the `size` bytes at `bytes`, sixteen or more, are well-formed.
 template <class Ops>
 bool blocks_well_formed(const char* bytes, std::size_t size) {
   BlockCheck<Ops> check;
