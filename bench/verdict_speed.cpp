@@ -3,8 +3,10 @@
 // byte. Not part of the build; build and run it by hand against a release build of the library:
 //   g++ -std=c++23 -O2 -I. bench/verdict_speed.cpp build-bench/text/libtovik_text.a -o /tmp/vs
 //   /tmp/vs bench/data/mixed-lf-100MiB.txt
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
