@@ -14,4 +14,10 @@ namespace tovik {
 /// As is_well_formed_portable, sixteen bytes at a time with SSSE3; only where have_ssse3 says so.
 [[nodiscard]] bool is_well_formed_ssse3(std::string_view text);
 
+/// Returns true when this processor and system run is_well_formed_avx2; never on Windows.
+[[nodiscard]] bool have_avx2();
+
+/// As is_well_formed_portable, thirty-two bytes at a time with AVX2; only where have_avx2 says so.
+[[nodiscard]] bool is_well_formed_avx2(std::string_view text);
+
 }  // namespace tovik

@@ -14,13 +14,34 @@
 namespace tovik {
 namespace {
 
+// The fast verdicts, each with what says whether this processor runs it.
+struct FastVerdict {
+  const char* name;
+  bool (*runs)();
+  bool (*judge)(std::string_view);
+};
+
+void PrintTo(const FastVerdict& verdict, std::ostream* out) {
+  *out << verdict.name;
+}
+
+bool always() {
+  return true;
+}
+
+const FastVerdict fast_verdicts[] = {
+    {"Portable", always, is_well_formed_portable},
+    {"SSSE3", have_ssse3, is_well_formed_ssse3},
+    {"AVX2", have_avx2, is_well_formed_avx2},
+};
+
 // Expects each of the fast verdicts this processor runs to give `well_formed` for `text`.
 void expect_verdicts(std::string_view text, bool well_formed) {
-  EXPECT_EQ(is_well_formed_portable(text), well_formed)
-      << "portable: " << ::testing::PrintToString(std::string(text));
-  if (have_ssse3()) {
-    EXPECT_EQ(is_well_formed_ssse3(text), well_formed)
-        << "SSSE3: " << ::testing::PrintToString(std::string(text));
+  for (const FastVerdict& verdict : fast_verdicts) {
+    if (verdict.runs()) {
+      EXPECT_EQ(verdict.judge(text), well_formed)
+          << verdict.name << ": " << ::testing::PrintToString(std::string(text));
+    }
   }
 }
 
@@ -155,13 +176,77 @@ TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
   }
 }
 
-// The verdicts are two implementations apart: the state machine and the nibble tables. On text
-// made of every kind of piece, at every offset from the blocks' edges, they agree with each other
-// and with where the check puts the first fault.
-TEST(Utf8Test, FastVerdictsAgreeOnGeneratedText) {
-  if (!have_ssse3()) {
-    GTEST_SKIP() << "only the portable verdict runs on this processor";
+// The vector verdicts, each on its own, where the processor runs it.
+class VectorVerdictTest : public ::testing::TestWithParam<FastVerdict> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs()) {
+      GTEST_SKIP() << "this processor does not run the " << GetParam().name << " verdict";
+    }
   }
+};
+
+INSTANTIATE_TEST_SUITE_P(Utf8Test, VectorVerdictTest,
+                         ::testing::Values(fast_verdicts[1], fast_verdicts[2]),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Well-formed text of exactly `size` bytes: ASCII, or when `mixed` characters of each length in
+// turn, then ASCII for what is too short for the next one.
+std::string filler(std::size_t size, bool mixed) {
+  const std::string characters[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "a"};
+  std::string text;
+  for (std::size_t i = 0; mixed && text.size() + characters[i % 4].size() <= size; ++i) {
+    text += characters[i % 4];
+  }
+  text.resize(size, 'a');
+  return text;
+}
+
+// Blocks are 16 or 32 bytes, and the last one is taken from the end of the text: a sequence,
+// well-formed or not, at every place of a text of every length up to past three 32-byte blocks,
+// after ASCII and after other sequences, gets the verdict it would get anywhere else. Every
+// straddle of a block's edge and every length of the last block's part is among them.
+TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
+  const struct {
+    std::string bytes;
+    bool well_formed;  // A wrong piece is wrong in every prefix too, cut off by the text's end.
+  } pieces[] = {
+      {"\xc3\xa9", true},
+      {"\xe2\x82\xac", true},
+      {"\xed\x9f\xbf", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xf4\x8f\xbf\xbf", true},
+      {"\xff", false},
+      {"\x80", false},
+      {"\xc0\x80", false},
+      {"\xe0\x80\x80", false},
+      {"\xed\xa0\x80", false},
+      {"\xf4\x90\x80\x80", false},
+      {"\xe2\x82(", false},
+      {"\xf0\x9f\x98(", false},
+  };
+  const FastVerdict& verdict = GetParam();
+  for (const bool mixed : {false, true}) {
+    for (std::size_t size = 0; size <= 100; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        for (const auto& piece : pieces) {
+          if (piece.well_formed && at + piece.bytes.size() > size) {
+            continue;
+          }
+          std::string text = filler(at, mixed) + piece.bytes.substr(0, size - at);
+          text += filler(size - text.size(), mixed);
+          ASSERT_EQ(verdict.judge(text), piece.well_formed) << ::testing::PrintToString(text);
+        }
+      }
+      ASSERT_TRUE(verdict.judge(filler(size, mixed))) << size;
+    }
+  }
+}
+
+// The verdicts are two implementations apart: the state machine and the nibble tables. On text
+// made of every kind of piece, at every offset from the blocks' edges, each vector verdict agrees
+// with the portable one, and the check with both and with where it puts the first fault.
+TEST_P(VectorVerdictTest, AgreesWithThePortableVerdictOnGeneratedText) {
   const std::vector<std::string> pieces = {
       "a",
       "abcdefghijklmnopq",
@@ -200,7 +285,7 @@ TEST(Utf8Test, FastVerdictsAgreeOnGeneratedText) {
   std::size_t accepted = 0;
   for (int i = 0; i < 20000; ++i) {
     // Most texts are well-formed up to one piece that may be wrong.
-    std::string text(static_cast<std::size_t>(i % 33), ' ');
+    std::string text(static_cast<std::size_t>(i % 65), ' ');
     const int before = count(random);
     for (int j = 0; j < before; ++j) {
       text += pieces[good_piece(random)];
@@ -212,7 +297,7 @@ TEST(Utf8Test, FastVerdictsAgreeOnGeneratedText) {
     }
     const auto checked = check_utf8(text);
     const bool portable = is_well_formed_portable(text);
-    ASSERT_EQ(is_well_formed_ssse3(text), portable) << ::testing::PrintToString(text);
+    ASSERT_EQ(GetParam().judge(text), portable) << ::testing::PrintToString(text);
     ASSERT_EQ(checked.has_value(), portable) << ::testing::PrintToString(text);
     if (!checked) {
       EXPECT_TRUE(

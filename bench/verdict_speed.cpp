@@ -1,0 +1,109 @@
+// Times the UTF-8 verdicts on lines held in memory: the lines of a file, and the same text cut
+// into well-formed lines of one length each, so that the cost per call shows beside the cost per
+// byte. Not part of the build; build and run it by hand against a release build of the library:
+//   g++ -std=c++23 -O2 -I. bench/verdict_speed.cpp build-bench/text/libtovik_text.a -o /tmp/vs
+//   /tmp/vs bench/data/mixed-lf-100MiB.txt
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/utf8_verdict.h"
+
+namespace {
+
+struct Verdict {
+  const char* name;
+  bool runs;
+  bool (*judge)(std::string_view);
+};
+
+// The nanoseconds per line that `judge` takes over `lines`, the best of fifteen rounds; exits when
+// a line fails, which would time the wrong thing.
+double nanoseconds_per_line(bool (*judge)(std::string_view),
+                            const std::vector<std::string_view>& lines) {
+  double best = 1e300;
+  for (int round = 0; round < 15; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t passed = 0;
+    for (const std::string_view line : lines) {
+      passed += judge(line) ? 1 : 0;
+    }
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    if (passed != lines.size()) {
+      std::fprintf(stderr, "a line is not well-formed UTF-8\n");
+      std::exit(1);
+    }
+    best = std::min(best, spent.count() / static_cast<double>(lines.size()));
+  }
+  return best;
+}
+
+// `text` cut into lines of `length` bytes, each shortened to end between characters.
+std::vector<std::string_view> cut(std::string_view text, std::size_t length) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at + length <= text.size()) {
+    std::size_t end = at + length;
+    while ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: verdict_speed FILE\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string_view> file_lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    file_lines.push_back(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
+  const Verdict verdicts[] = {
+      {"portable", true, tovik::is_well_formed_portable},
+      {"SSSE3", tovik::have_ssse3(), tovik::is_well_formed_ssse3},
+      {"AVX2", tovik::have_avx2(), tovik::is_well_formed_avx2},
+  };
+  std::printf("%-12s %8s", "lines", "bytes");
+  for (const Verdict& verdict : verdicts) {
+    std::printf(" %10s ns %6s GB/s", verdict.name, "");
+  }
+  std::printf("\n");
+  const auto report = [&](const char* name, const std::vector<std::string_view>& lines) {
+    std::size_t bytes = 0;
+    for (const std::string_view line : lines) {
+      bytes += line.size();
+    }
+    const double mean = static_cast<double>(bytes) / static_cast<double>(lines.size());
+    std::printf("%-12s %8.1f", name, mean);
+    for (const Verdict& verdict : verdicts) {
+      if (!verdict.runs) {
+        std::printf(" %13s %11s", "-", "-");
+        continue;
+      }
+      const double ns = nanoseconds_per_line(verdict.judge, lines);
+      std::printf(" %13.2f %11.2f", ns, mean / ns);
+    }
+    std::printf("\n");
+  };
+  report("file's", file_lines);
+  for (const std::size_t length : {16, 24, 40, 64, 100, 134, 200, 400, 4000}) {
+    report(("cut " + std::to_string(length)).c_str(), cut(text, length));
+  }
+  return 0;
+}
