@@ -1,6 +1,6 @@
 // Times the UTF-8 verdicts on lines held in memory: the lines of a file, and the same text cut
 // into well-formed lines of one length each, so that the cost per call shows beside the cost per
-// byte. Not part of the build; build and run it by hand against a release build of the library:
+// byte. bench/run builds and runs it; by hand, against a release build of the library:
 //   g++ -std=c++23 -O2 -I. bench/verdict_speed.cpp build-bench/text/libtovik_text.a -o /tmp/vs
 //   /tmp/vs bench/data/mixed-lf-100MiB.txt
 #include <algorithm>
