@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
       {"portable", true, tovik::is_well_formed_portable},
       {"SSSE3", tovik::have_ssse3(), tovik::is_well_formed_ssse3},
       {"AVX2", tovik::have_avx2(), tovik::is_well_formed_avx2},
+      {"AVX-512", tovik::have_avx512(), tovik::is_well_formed_avx512},
   };
   std::printf("%-12s %8s", "lines", "bytes");
   for (const Verdict& verdict : verdicts) {

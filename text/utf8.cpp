@@ -208,7 +208,8 @@ std::string Utf8Error::describe() const {
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
   // The fast answer first, for the text that passes; the state machine then finds where the
   // text that fails goes wrong.
-  static const auto fast_verdict = have_avx2()    ? is_well_formed_avx2
+  static const auto fast_verdict = have_avx512()  ? is_well_formed_avx512
+                                   : have_avx2()  ? is_well_formed_avx2
                                    : have_ssse3() ? is_well_formed_ssse3
                                                   : is_well_formed_portable;
   if (fast_verdict(text)) [[likely]] {

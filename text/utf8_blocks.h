@@ -1,4 +1,4 @@
-// The UTF-8 verdict's block check, for vectors of 16 or 32 bytes: each byte judged by table
+// The UTF-8 verdict's block check, for vectors of 16, 32 or 64 bytes: each byte judged by table
 // lookups on the nibbles of itself and the byte before it, after the method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //
@@ -189,7 +189,8 @@ class BlockCheck {
   Vector previous_;
 };
 
-// Returns true when the `size` bytes at `bytes`, sixteen or more, are well-formed.
+// Returns true when the `size` bytes at `bytes` are well-formed; as many as Ops::last_bytes needs
+// to take the last ones.
 template <class Ops>
 bool blocks_well_formed(const char* bytes, std::size_t size) {
   BlockCheck<Ops> check;

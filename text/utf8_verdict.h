@@ -20,4 +20,12 @@ namespace tovik {
 /// As is_well_formed_portable, thirty-two bytes at a time with AVX2; only where have_avx2 says so.
 [[nodiscard]] bool is_well_formed_avx2(std::string_view text);
 
+/// Returns true when this processor and system run is_well_formed_avx512 (AVX-512 F and BW);
+/// never on Windows.
+[[nodiscard]] bool have_avx512();
+
+/// As is_well_formed_portable, sixty-four bytes at a time with AVX-512; only where have_avx512
+/// says so.
+[[nodiscard]] bool is_well_formed_avx512(std::string_view text);
+
 }  // namespace tovik

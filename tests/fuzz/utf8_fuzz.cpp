@@ -119,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tovik::have_avx2() && tovik::is_well_formed_avx2(text) != expected.has_value()) {
     report_mismatch("the AVX2 verdict differs from the reference", text);
   }
+  if (tovik::have_avx512() && tovik::is_well_formed_avx512(text) != expected.has_value()) {
+    report_mismatch("the AVX-512 verdict differs from the reference", text);
+  }
   if (checked) {
     return 0;
   }

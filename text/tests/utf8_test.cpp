@@ -33,6 +33,7 @@ const FastVerdict fast_verdicts[] = {
     {"Portable", always, is_well_formed_portable},
     {"SSSE3", have_ssse3, is_well_formed_ssse3},
     {"AVX2", have_avx2, is_well_formed_avx2},
+    {"AVX512", have_avx512, is_well_formed_avx512},
 };
 
 // Expects each of the fast verdicts this processor runs to give `well_formed` for `text`.
@@ -187,7 +188,7 @@ class VectorVerdictTest : public ::testing::TestWithParam<FastVerdict> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Utf8Test, VectorVerdictTest,
-                         ::testing::Values(fast_verdicts[1], fast_verdicts[2]),
+                         ::testing::Values(fast_verdicts[1], fast_verdicts[2], fast_verdicts[3]),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Well-formed text of exactly `size` bytes: ASCII, or when `mixed` characters of each length in
@@ -202,10 +203,11 @@ std::string filler(std::size_t size, bool mixed) {
   return text;
 }
 
-// Blocks are 16 or 32 bytes, and the last one is taken from the end of the text: a sequence,
-// well-formed or not, at every place of a text of every length up to past three 32-byte blocks,
+// Blocks are 16, 32 or 64 bytes, and the last one is taken from the end of the text: a sequence,
+// well-formed or not, at every place of a text of every length up to past two 64-byte blocks,
 // after ASCII and after other sequences, gets the verdict it would get anywhere else. Every
-// straddle of a block's edge and every length of the last block's part is among them.
+// straddle of a block's edge (and of the 16-byte lanes within one) and every length of the last
+// block's part is among them.
 TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   const struct {
     std::string bytes;
@@ -227,7 +229,7 @@ TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   };
   const FastVerdict& verdict = GetParam();
   for (const bool mixed : {false, true}) {
-    for (std::size_t size = 0; size <= 100; ++size) {
+    for (std::size_t size = 0; size <= 140; ++size) {
       for (std::size_t at = 0; at < size; ++at) {
         for (const auto& piece : pieces) {
           if (piece.well_formed && at + piece.bytes.size() > size) {
