@@ -73,9 +73,10 @@ struct Vector512 {
   // does.
   static Vector last_bytes(const char* end, std::size_t count) {
     const char* const start = end - count;
+    // A lane past the last byte takes none, from the end of the text: nothing after it is read.
     const auto lane = [&](std::size_t first) {
       const std::size_t taken = count > first ? std::min<std::size_t>(count - first, 16) : 0;
-      return Vector128::last_bytes(start + first + taken, taken);
+      return Vector128::last_bytes(start + std::min(first + taken, count), taken);
     };
     const __m512i lower = _mm512_castsi256_si512(_mm256_set_m128i(lane(16), lane(0)));
     return _mm512_maskz_inserti64x4(every_quad, lower, _mm256_set_m128i(lane(48), lane(32)), 1);
