@@ -1,8 +1,8 @@
 // The UTF-8 verdict with AVX-512 (F and BW only): sixty-four bytes at a time. Not in the Windows
 // build, where MinGW's GCC may align 64-byte values on a stack aligned to 16 only (GCC bug 54412).
-#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "text/utf8_verdict.h"
 
@@ -67,30 +67,19 @@ struct Vector512 {
     const __m512i shifted = _mm512_maskz_alignr_epi64(every_quad, input, previous, 6);
     return _mm512_alignr_epi8(input, shifted, 16 - distance);
   }
-  // The `count` (1 to 63) bytes before `end` followed by zeros; the sixteen bytes before the
-  // first of them are readable. Each lane takes its part the way the sixteen-byte check takes its
-  // last bytes, without a branch: on this processor that costs a third of what a masked load
-  // does.
+  // The `count` (1 to 63) bytes before `end` followed by zeros. The masked load reads those bytes
+  // alone, so that no byte outside the text is touched, and needs neither a copy nor a branch; it
+  // serves texts shorter than a block too, and on lines of mixed lengths it beats both building
+  // the block from sixteen-byte tails and sending short texts to the narrower checks.
   static Vector last_bytes(const char* end, std::size_t count) {
-    const char* const start = end - count;
-    // A lane past the last byte takes none, from the end of the text: nothing after it is read.
-    const auto lane = [&](std::size_t first) {
-      const std::size_t taken = count > first ? std::min<std::size_t>(count - first, 16) : 0;
-      return Vector128::last_bytes(start + std::min(first + taken, count), taken);
-    };
-    const __m512i lower = _mm512_castsi256_si512(_mm256_set_m128i(lane(16), lane(0)));
-    return _mm512_maskz_inserti64x4(every_quad, lower, _mm256_set_m128i(lane(48), lane(32)), 1);
+    const __mmask64 taken = ~std::uint64_t{0} >> (width - count);
+    return _mm512_maskz_loadu_epi8(taken, end - count);
   }
 };
 
 }  // namespace
 
 bool is_well_formed_avx512(std::string_view text) {
-  // A text shorter than one block costs less on the narrower checks, which also need not read
-  // before it.
-  if (text.size() < Vector512::width) {
-    return is_well_formed_avx2(text);
-  }
   return blocks_well_formed<Vector512>(text.data(), text.size());
 }
 
