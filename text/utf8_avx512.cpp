@@ -33,14 +33,14 @@ bool have_avx512() {
 namespace tovik {
 namespace {
 
-// The operations the block check needs on sixty-four bytes (AVX-512 F and BW). Shuffles and byte
-// shifts work within each 16-byte lane: the bytes before those of each lane come from the lane
-// below it, or from the previous block's top lane, by a shift of whole 64-bit words.
 // The zero-masked forms with every element kept are the plain instructions; GCC 12's plain forms
 // pass an undefined value that its own -Wmaybe-uninitialized rejects.
 constexpr __mmask16 every_word = 0xFFFF;
 constexpr __mmask8 every_quad = 0xFF;
 
+// The operations the block check needs on sixty-four bytes (AVX-512 F and BW). Shuffles and byte
+// shifts work within each 16-byte lane: the bytes before those of each lane come from the lane
+// below it, or from the previous block's top lane, by a shift of whole 64-bit words.
 struct Vector512 {
   using Vector = __m512i;
   static constexpr std::size_t width = 64;
