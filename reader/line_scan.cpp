@@ -103,16 +103,18 @@ IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> int
       static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
   std::size_t filled = 0;
   // Where the file holds the bytes whole, they are copied from its memory in one go instead of
-  // through the read loop.
-  std::span<const char> bytes = held.find(offset, wanted);
-  if (bytes.empty()) {
-    bytes = TRY(view_from_file(offset, wanted));
-  }
-  if (!bytes.empty()) {
-    std::memcpy(into.data(), bytes.data(), wanted);
-    filled = wanted;
-  } else {
-    filled = TRY(read_available(offset, into.first(wanted)));
+  // through the read loop. An empty line asks the file for nothing, so the bytes held stay held.
+  if (wanted > 0) {
+    std::span<const char> bytes = held.find(offset, wanted);
+    if (bytes.empty()) {
+      bytes = TRY(view_from_file(offset, wanted));
+    }
+    if (!bytes.empty()) {
+      std::memcpy(into.data(), bytes.data(), wanted);
+      filled = wanted;
+    } else {
+      filled = TRY(read_available(offset, into.first(wanted)));
+    }
   }
   // The file measured file_len bytes when it was opened; another process has shortened it
   // since, or it never held them. The bytes it does not have are not made up.

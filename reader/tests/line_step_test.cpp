@@ -345,7 +345,9 @@ TEST(ReadLineModelTest, AWalkAsksItsFileForAWindowOncePerWindow) {
   std::mt19937 random(11);
   std::string content;
   while (content.size() < 300'000) {
-    content += std::string(random() % 150, 'a') + (random() % 4 == 0 ? "\r\n" : "\n");
+    // One line in ten is empty: reading an empty line must not make the reader forget the window.
+    const std::size_t length = random() % 10 == 0 ? 0 : random() % 150;
+    content += std::string(length, 'a') + (random() % 4 == 0 ? "\r\n" : "\n");
   }
   const WindowSizes sizes;
   for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
