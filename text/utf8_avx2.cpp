@@ -5,7 +5,7 @@
 
 #include "text/utf8_verdict.h"
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if TOVIK_HAVE_AVX2_VERDICT
 
 namespace tovik {
 
@@ -91,19 +91,5 @@ bool is_well_formed_avx2(std::string_view text) {
 #else
 #pragma GCC pop_options
 #endif
-
-#else
-
-namespace tovik {
-
-bool have_avx2() {
-  return false;
-}
-
-bool is_well_formed_avx2(std::string_view text) {
-  return is_well_formed_ssse3(text);
-}
-
-}  // namespace tovik
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "text/utf8_verdict.h"
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if TOVIK_HAVE_AVX512_VERDICT
 
 namespace tovik {
 
@@ -90,19 +90,5 @@ bool is_well_formed_avx512(std::string_view text) {
 #else
 #pragma GCC pop_options
 #endif
-
-#else
-
-namespace tovik {
-
-bool have_avx512() {
-  return false;
-}
-
-bool is_well_formed_avx512(std::string_view text) {
-  return is_well_formed_avx2(text);
-}
-
-}  // namespace tovik
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "text/utf8_verdict.h"
 
-#if defined(__x86_64__)
+#if TOVIK_HAVE_SSSE3_VERDICT
 
 namespace tovik {
 
@@ -48,19 +48,5 @@ bool is_well_formed_ssse3(std::string_view text) {
 #else
 #pragma GCC pop_options
 #endif
-
-#else
-
-namespace tovik {
-
-bool have_ssse3() {
-  return false;
-}
-
-bool is_well_formed_ssse3(std::string_view text) {
-  return is_well_formed_portable(text);
-}
-
-}  // namespace tovik
 
 #endif
