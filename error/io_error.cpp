@@ -10,10 +10,6 @@ IoError IoError::from_os_code(std::int32_t code) {
   return IoError(OsCode{code});
 }
 
-IoError IoError::custom(ErrorKind kind, std::string message) {
-  return IoError(Custom{kind, std::move(message)});
-}
-
 ErrorKind IoError::kind() const {
   if (const auto* os = std::get_if<OsCode>(&payload_)) {
     return os_code_kind(os->code);
@@ -21,14 +17,31 @@ ErrorKind IoError::kind() const {
   return std::get<Custom>(payload_).kind;
 }
 
-std::int32_t IoError::os_code() const {
-  const auto* os = std::get_if<OsCode>(&payload_);
-  return os ? os->code : 0;
+std::optional<std::int32_t> IoError::os_code() const {
+  if (const auto* os = std::get_if<OsCode>(&payload_)) {
+    return os->code;
+  }
+  return std::nullopt;
 }
 
-std::string_view IoError::message() const {
+std::string IoError::message() const {
   const auto* custom = std::get_if<Custom>(&payload_);
-  return custom ? std::string_view(custom->message) : std::string_view();
+  if (custom == nullptr) {
+    return {};
+  }
+  std::string text;
+  std::string_view rest = custom->format;
+  for (const std::uint64_t number : custom->numbers) {
+    const std::size_t placeholder = rest.find("{}");
+    if (placeholder == std::string_view::npos) {
+      break;
+    }
+    text += rest.substr(0, placeholder);
+    text += std::to_string(number);
+    rest.remove_prefix(placeholder + 2);
+  }
+  text += rest;
+  return text;
 }
 
 std::string IoError::render(std::string_view os_message) const {
@@ -41,11 +54,10 @@ std::string IoError::render(std::string_view os_message) const {
     out += ", message: ";
     out += quote(os_message);
   } else {
-    const auto& custom = std::get<Custom>(payload_);
     out += "Custom { kind: ";
-    out += kind_name(custom.kind);
+    out += kind_name(std::get<Custom>(payload_).kind);
     out += ", error: ";
-    out += quote(custom.message);
+    out += quote(message());
   }
   out += " }";
   return out;

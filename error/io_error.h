@@ -1,8 +1,12 @@
 // IoError, the system's one error value: an operating-system code or a kind with a message.
 #pragma once
 
+#include <array>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,24 +16,60 @@
 
 namespace tovik {
 
+/// The most numbers one message of the system's own can name.
+inline constexpr std::size_t max_message_numbers = 4;
+
+// Called only where a message's "{}" and its numbers disagree: it is no constant expression, so
+// the disagreement stops the build.
+void message_placeholders_differ_from_its_numbers();
+
+/// The fixed text of a message of the system's own, in which each "{}" stands for one of the
+/// `Count` numbers given beside it. It is made from a string literal as the program is compiled,
+/// and a text whose "{}" are not `Count` does not compile.
+template <std::size_t Count>
+class MessageFormat {
+ public:
+  template <std::size_t Size>
+  // Not explicit: the literal at the call stands for its format, as std::format's does.
+  consteval MessageFormat(const char (&text)[Size]) : text_(text, Size - 1) {
+    std::size_t placeholders = 0;
+    for (std::size_t at = text_.find("{}"); at != std::string_view::npos;
+         at = text_.find("{}", at + 2)) {
+      ++placeholders;
+    }
+    if (placeholders != Count || Count > max_message_numbers) {
+      message_placeholders_differ_from_its_numbers();
+    }
+  }
+
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 /// Why an operation failed: either an operating-system error code, whose kind and message the
 /// platform gives, or a kind and a message of the tool's own. Every failing operation returns one
-/// in its IoResult, and the run ends with it reported once.
+/// in its IoResult, and the run ends with it reported once. Making, copying and comparing one
+/// allocates nothing, so a failure path never runs out of memory on its way to the report.
 class IoError {
  public:
   /// An error the operating system reported with `code`; its kind is derived from the code.
   static IoError from_os_code(std::int32_t code);
-  /// An error of the system's own, with a UTF-8 message.
-  static IoError custom(ErrorKind kind, std::string message);
+  /// An error of the system's own: the fixed UTF-8 text `format` with each "{}" in it replaced,
+  /// in order, by one of `numbers` in decimal when the message is written out.
+  template <std::unsigned_integral... Numbers>
+  static IoError custom(ErrorKind kind, MessageFormat<sizeof...(Numbers)> format,
+                        Numbers... numbers) {
+    return IoError(Custom{kind, format.text(), {static_cast<std::uint64_t>(numbers)...}});
+  }
 
   /// Returns the kind: the stored one, or the kind the table of this platform's codes gives.
   ErrorKind kind() const;
-  /// Returns true when the error carries an operating-system code.
-  bool is_os_error() const { return std::holds_alternative<OsCode>(payload_); }
-  /// Returns the operating-system code; only meaningful when is_os_error().
-  std::int32_t os_code() const;
-  /// Returns the custom message; empty for an operating-system error.
-  std::string_view message() const;
+  /// Returns the operating-system code, or nothing for an error of the system's own.
+  std::optional<std::int32_t> os_code() const;
+  /// Returns the custom message with its numbers written in; empty for an operating-system error.
+  std::string message() const;
 
   /// Returns the record rendering, e.g. `Custom { kind: UnexpectedEof, error: "Empty file" }`.
   /// `os_message` is the system's text for the code of an operating-system error, quoted into
@@ -45,13 +85,18 @@ class IoError {
   };
   struct Custom {
     ErrorKind kind;
-    std::string message;
+    // A string literal's text: it lives as long as the program.
+    std::string_view format;
+    // The numbers the format names, in order; those it does not name are zero.
+    std::array<std::uint64_t, max_message_numbers> numbers;
     friend bool operator==(const Custom&, const Custom&) = default;
   };
-  explicit IoError(std::variant<OsCode, Custom> payload) : payload_(std::move(payload)) {}
+  explicit IoError(std::variant<OsCode, Custom> payload) : payload_(payload) {}
 
   std::variant<OsCode, Custom> payload_;
 };
+
+static_assert(std::is_trivially_copyable_v<IoError>, "an error must be copied without allocating");
 
 /// The value of an operation that can fail, or its error. It cannot be dropped: a call whose
 /// result is ignored does not compile under -Werror, so a forgotten TRY is caught.

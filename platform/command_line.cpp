@@ -4,8 +4,7 @@
 namespace tovik {
 
 IoError argument_not_unicode(std::size_t index) {
-  return IoError::custom(ErrorKind::InvalidInput,
-                         "Argument " + std::to_string(index) + " is not valid Unicode");
+  return IoError::custom(ErrorKind::InvalidInput, "Argument {} is not valid Unicode", index);
 }
 
 }  // namespace tovik

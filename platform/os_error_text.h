@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "error/io_error.h"
@@ -14,7 +15,8 @@ std::string os_error_message(std::int32_t code);
 
 /// Returns the record rendering of `error`, with the system's text for an operating-system code.
 inline std::string render_with_system_text(const IoError& error) {
-  return error.render(error.is_os_error() ? os_error_message(error.os_code()) : std::string());
+  const std::optional<std::int32_t> code = error.os_code();
+  return error.render(code ? os_error_message(*code) : std::string());
 }
 
 }  // namespace tovik

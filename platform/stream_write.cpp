@@ -4,11 +4,12 @@
 namespace tovik {
 
 IoError stream_took_nothing(StandardStream stream) {
-  return IoError::custom(ErrorKind::WriteZero, stream == StandardStream::Output
-                                                   ? "Standard output took none of the bytes "
-                                                     "written to it"
-                                                   : "Standard error took none of the bytes "
-                                                     "written to it");
+  if (stream == StandardStream::Output) {
+    return IoError::custom(ErrorKind::WriteZero,
+                           "Standard output took none of the bytes written to it");
+  }
+  return IoError::custom(ErrorKind::WriteZero,
+                         "Standard error took none of the bytes written to it");
 }
 
 }  // namespace tovik

@@ -45,9 +45,9 @@ const char* find_separator_line_feed(std::span<const char> bytes) {
 // `at` is where the read got no byte: the file ends there or before, not necessarily there.
 IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
   return IoError::custom(ErrorKind::UnexpectedEof,
-                         "A read at byte: " + std::to_string(at) +
-                             " found the end of the file, before the length of " +
-                             std::to_string(file_len) + " bytes measured when it was opened");
+                         "A read at byte: {} found the end of the file, before the length of {} "
+                         "bytes measured when it was opened",
+                         at, file_len);
 }
 
 }  // namespace

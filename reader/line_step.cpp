@@ -9,9 +9,27 @@
 namespace tovik {
 namespace {
 
-std::string line_offsets(std::uint64_t begin, std::uint64_t end) {
-  return "The line starting at byte: " + std::to_string(begin) +
-         " and ending at byte: " + std::to_string(end);
+IoError line_does_not_fit(std::uint64_t begin, std::uint64_t end) {
+  return IoError::custom(ErrorKind::Other,
+                         "The line starting at byte: {} and ending at byte: {} does not fit in "
+                         "memory",
+                         begin, end);
+}
+
+// The conversion error's words are Utf8Error::describe()'s, written into the message's format so
+// that building the error allocates nothing.
+IoError line_is_not_utf8(std::uint64_t begin, std::uint64_t end, const Utf8Error& error) {
+  if (error.error_len == 0) {
+    return IoError::custom(ErrorKind::Other,
+                           "The line starting at byte: {} and ending at byte: {} is not valid "
+                           "UTF-8. Conversion error: incomplete utf-8 byte sequence from index {}",
+                           begin, end, error.valid_up_to);
+  }
+  return IoError::custom(
+      ErrorKind::Other,
+      "The line starting at byte: {} and ending at byte: {} is not valid "
+      "UTF-8. Conversion error: invalid utf-8 sequence of {} bytes from index {}",
+      begin, end, error.error_len, error.valid_up_to);
 }
 
 }  // namespace
@@ -73,18 +91,13 @@ IoResult<void> TovikReader::read_current_line(std::string& text) const {
       return size;
     });
   } catch (const std::bad_alloc&) {
-    return std::unexpected(IoError::custom(
-        ErrorKind::Other, line_offsets(line_begin, line_end) + " does not fit in memory"));
+    return std::unexpected(line_does_not_fit(line_begin, line_end));
   } catch (const std::length_error&) {
-    return std::unexpected(IoError::custom(
-        ErrorKind::Other, line_offsets(line_begin, line_end) + " does not fit in memory"));
+    return std::unexpected(line_does_not_fit(line_begin, line_end));
   }
   TRY(std::move(read));
   if (const auto checked = check_utf8(text); !checked) {
-    return std::unexpected(IoError::custom(
-        ErrorKind::Other,
-        line_offsets(line_begin, line_end) +
-            " is not valid UTF-8. Conversion error: " + checked.error().describe()));
+    return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
   }
   return {};
 }

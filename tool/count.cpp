@@ -6,7 +6,7 @@
 namespace tovik {
 namespace {
 
-std::unexpected<IoError> invalid_count(const char* message) {
+std::unexpected<IoError> invalid_count(MessageFormat<0> message) {
   return std::unexpected(IoError::custom(ErrorKind::InvalidInput, message));
 }
 

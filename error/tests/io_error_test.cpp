@@ -32,25 +32,51 @@ TEST(ErrorKindTest, NamesFollowTheFixedOrder) {
   }
 }
 
-TEST(IoErrorTest, CustomErrorRendersKindAndQuotedMessage) {
-  struct Case {
+TEST(IoErrorTest, CustomErrorRendersKindAndQuotedMessageWithItsNumbersWritten) {
+  const struct {
+    IoError error;
     ErrorKind kind;
     const char* message;
     const char* rendering;
   } cases[] = {
-      {ErrorKind::UnexpectedEof, "Empty file",
-       R"(Custom { kind: UnexpectedEof, error: "Empty file" })"},
-      {ErrorKind::InvalidInput, "Argument 3 is not valid Unicode",
+      {IoError::custom(ErrorKind::UnexpectedEof, "Empty file"), ErrorKind::UnexpectedEof,
+       "Empty file", R"(Custom { kind: UnexpectedEof, error: "Empty file" })"},
+      {IoError::custom(ErrorKind::InvalidInput, "Argument {} is not valid Unicode", 3u),
+       ErrorKind::InvalidInput, "Argument 3 is not valid Unicode",
        R"(Custom { kind: InvalidInput, error: "Argument 3 is not valid Unicode" })"},
-      {ErrorKind::Other, "say \"hi\"\n", R"(Custom { kind: Other, error: "say \"hi\"\n" })"},
-      {ErrorKind::Other, "", R"(Custom { kind: Other, error: "" })"},
+      // Numbers at either end, side by side, and as large as 64 bits hold.
+      {IoError::custom(ErrorKind::Other, "{}{} to {}", std::uint64_t{0}, std::size_t{12},
+                       std::uint64_t{18446744073709551615u}),
+       ErrorKind::Other, "012 to 18446744073709551615",
+       R"(Custom { kind: Other, error: "012 to 18446744073709551615" })"},
+      {IoError::custom(ErrorKind::Other, "{} and {} and {} and {}", 1u, 2u, 3u, 4u),
+       ErrorKind::Other, "1 and 2 and 3 and 4",
+       R"(Custom { kind: Other, error: "1 and 2 and 3 and 4" })"},
+      {IoError::custom(ErrorKind::Other, "say \"hi\"\n"), ErrorKind::Other, "say \"hi\"\n",
+       R"(Custom { kind: Other, error: "say \"hi\"\n" })"},
+      {IoError::custom(ErrorKind::Other, ""), ErrorKind::Other, "",
+       R"(Custom { kind: Other, error: "" })"},
   };
-  for (const Case& c : cases) {
-    const IoError error = IoError::custom(c.kind, c.message);
-    EXPECT_EQ(error.render("not used"), c.rendering);
-    EXPECT_EQ(error.kind(), c.kind);
-    EXPECT_FALSE(error.is_os_error());
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.render("not used"), c.rendering);
+    EXPECT_EQ(c.error.message(), c.message);
+    EXPECT_EQ(c.error.kind(), c.kind);
+    EXPECT_EQ(c.error.os_code(), std::nullopt);
   }
+}
+
+// Two errors are equal when they say the same: the same kind, text and numbers, wherever the
+// text's literal lies in the program.
+TEST(IoErrorTest, ErrorsAreEqualWhenTheirKindTextAndNumbersAre) {
+  static constexpr char same_text[] = "at {}";
+  const IoError error = IoError::custom(ErrorKind::Other, "at {}", 7u);
+  EXPECT_EQ(error, IoError::custom(ErrorKind::Other, same_text, std::uint64_t{7}));
+  EXPECT_NE(error, IoError::custom(ErrorKind::Other, "at {}", 8u));
+  EXPECT_NE(error, IoError::custom(ErrorKind::InvalidData, "at {}", 7u));
+  EXPECT_NE(error, IoError::custom(ErrorKind::Other, "at {}.", 7u));
+  EXPECT_NE(error, IoError::from_os_code(7));
+  EXPECT_EQ(IoError::from_os_code(7), IoError::from_os_code(7));
+  EXPECT_NE(IoError::from_os_code(7), IoError::from_os_code(8));
 }
 
 // The message text comes from the platform; the record quotes whatever text it is given.
@@ -75,7 +101,6 @@ TEST(IoErrorTest, OsErrorRendersSignedCodeDerivedKindAndQuotedText) {
   for (const Case& c : cases) {
     const IoError error = IoError::from_os_code(c.code);
     EXPECT_EQ(error.render(c.message), c.rendering);
-    EXPECT_TRUE(error.is_os_error());
     EXPECT_EQ(error.os_code(), c.code);
   }
 }

@@ -43,7 +43,8 @@ TEST(PosixCommandLineTest, AnArgumentAfterThePathThatIsNotUtf8IsRefusedByIndex) 
   for (const auto& [arguments, message] : cases) {
     const auto line = read(arguments);
     ASSERT_FALSE(line.has_value()) << message;
-    EXPECT_EQ(line.error(), IoError::custom(ErrorKind::InvalidInput, message));
+    EXPECT_EQ(line.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(line.error().message(), message);
   }
 }
 

@@ -67,7 +67,8 @@ TEST(WindowsCommandLineTest, AnArgumentAfterThePathWithALoneSurrogateIsRefusedBy
   for (const auto& [command_line, message] : cases) {
     const auto line = split_command_line(command_line);
     ASSERT_FALSE(line.has_value()) << message;
-    EXPECT_EQ(line.error(), IoError::custom(ErrorKind::InvalidInput, message));
+    EXPECT_EQ(line.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(line.error().message(), message);
   }
 }
 

@@ -46,8 +46,12 @@ std::uint64_t start_from(TovikReader& reader, std::uint64_t begin, LineStep step
   return reader.find_start_line(step).value();
 }
 
-std::unexpected<IoError> unexpected_eof(std::string message) {
-  return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, std::move(message)));
+// The failure of a read that found the file's end at `at`, before the `file_len` bytes measured.
+std::unexpected<IoError> ends_before_length(std::uint64_t at, std::uint64_t file_len) {
+  return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof,
+                                         "A read at byte: {} found the end of the file, before "
+                                         "the length of {} bytes measured when it was opened",
+                                         at, file_len));
 }
 
 TEST(FindEndLineTest, EndsAtTheSeparatorOrTheEndOfTheFile) {
@@ -222,11 +226,7 @@ TEST(LineScanModelTest, ForwardWalkOverAShortenedFileGivesEachLineWhoseLineFeedI
              (content[lines[left].end] == '\n' ? lines[left].end : lines[left].end + 1) < cut) {
         ++left;
       }
-      const IoError at_cut = IoError::custom(
-          ErrorKind::UnexpectedEof, "A read at byte: " + std::to_string(cut) +
-                                        " found the end of the file, before the length of " +
-                                        std::to_string(content.size()) +
-                                        " bytes measured when it was opened");
+      const std::unexpected<IoError> at_cut = ends_before_length(cut, content.size());
       for (const std::size_t chunk_len : {1, 3, 64, 200}) {
         auto f = make_reader(content, chunk_len);
         f.log->content.resize(cut);
@@ -234,7 +234,7 @@ TEST(LineScanModelTest, ForwardWalkOverAShortenedFileGivesEachLineWhoseLineFeedI
           ASSERT_EQ(f.reader.read_line(LineStep::Forward), lines[index].text)
               << "cut " << cut << ", chunk " << chunk_len << ", line " << index;
         }
-        ASSERT_EQ(f.reader.read_line(LineStep::Forward), std::unexpected(at_cut))
+        ASSERT_EQ(f.reader.read_line(LineStep::Forward), at_cut)
             << "cut " << cut << ", chunk " << chunk_len;
       }
     }
@@ -265,9 +265,7 @@ TEST(ReadBytesTest, RepeatsShortReadsUntilFilledOrTheSystemSaysEnd) {
   // Another process shortened the file: the read that meets its end names where it is.
   f.log->content = "0123";
   f.log->reads.clear();
-  EXPECT_EQ(f.reader.read_bytes(2, buffer),
-            unexpected_eof("A read at byte: 4 found the end of the file, before the length of 10 "
-                           "bytes measured when it was opened"));
+  EXPECT_EQ(f.reader.read_bytes(2, buffer), ends_before_length(4, 10));
   EXPECT_EQ(f.log->reads, (Reads{{2, 8}, {4, 6}}));
 }
 
@@ -286,27 +284,19 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     auto f = shaped(make_reader("abc\ndef\n", 2));
     f.log->content = "abc\nde";
     ReaderPeer::set_line_begin(f.reader, 4);
-    EXPECT_EQ(f.reader.find_end_line(),
-              unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
-                             "bytes measured when it was opened"));
+    EXPECT_EQ(f.reader.find_end_line(), ends_before_length(6, 8));
     // The same for the Forward and Backward walks.
     ReaderPeer::set_line_begin(f.reader, 7);
-    EXPECT_EQ(f.reader.find_start_line(LineStep::Forward),
-              unexpected_eof("A read at byte: 7 found the end of the file, before the length of 8 "
-                             "bytes measured when it was opened"));
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Forward), ends_before_length(7, 8));
     ReaderPeer::set_line_begin(f.reader, 8);
-    EXPECT_EQ(f.reader.find_start_line(LineStep::Backward),
-              unexpected_eof("A read at byte: 6 found the end of the file, before the length of 8 "
-                             "bytes measured when it was opened"));
+    EXPECT_EQ(f.reader.find_start_line(LineStep::Backward), ends_before_length(6, 8));
     // Shortened between two reads of one scan: the second chunk finds 50 bytes and the end.
     auto g = shaped(make_reader(three_chunks));
     const std::size_t first_chunk_reads =
         per_read > 0 ? (default_chunk_len + per_read - 1) / per_read : 1;
     g.log->change_after_read = first_chunk_reads - 1;
     g.log->change = [](std::string& content) { content.resize(250); };
-    EXPECT_EQ(g.reader.find_end_line(),
-              unexpected_eof("A read at byte: 250 found the end of the file, before the length of "
-                             "455 bytes measured when it was opened"));
+    EXPECT_EQ(g.reader.find_end_line(), ends_before_length(250, 455));
   }
   // Through read_line: the line before the lost part stands, the line that reaches into it fails
   // where its bytes end instead of ending in zeros.
@@ -317,9 +307,7 @@ TEST(ReadBytesTest, FileThatEndsBeforeItsLengthFailsWhereTheReadFoundTheEnd) {
     auto first = h.reader.read_line(LineStep::Forward);
     ASSERT_TRUE(first.has_value() && first->has_value()) << "chunk " << chunk_len;
     EXPECT_EQ(**first, "abc");
-    EXPECT_EQ(h.reader.read_line(LineStep::Forward),
-              unexpected_eof("A read at byte: 254 found the end of the file, before the length of "
-                             "308 bytes measured when it was opened"))
+    EXPECT_EQ(h.reader.read_line(LineStep::Forward), ends_before_length(254, 308))
         << "chunk " << chunk_len;
   }
 }
@@ -338,9 +326,7 @@ TEST(ReadBytesTest, ForwardScansNeedOnlyTheBytesUpToTheirLineFeed) {
       }
       EXPECT_EQ(testing::step_text(f.reader.read_line(LineStep::Forward)), "first line");
       EXPECT_EQ(testing::step_text(f.reader.read_line(LineStep::Forward)), "second");
-      EXPECT_EQ(f.reader.read_line(LineStep::Forward),
-                unexpected_eof("A read at byte: 19 found the end of the file, before the length "
-                               "of 4096 bytes measured when it was opened"));
+      EXPECT_EQ(f.reader.read_line(LineStep::Forward), ends_before_length(19, 4096));
     }
   }
   auto g = make_reader(std::string(4096, 'x'));

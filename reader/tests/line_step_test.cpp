@@ -148,7 +148,6 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
     }
     const auto line = reader.read_line(c.step);
     ASSERT_FALSE(line.has_value()) << c.message;
-    EXPECT_EQ(line.error(), IoError::custom(ErrorKind::Other, c.message));
     // The message holds nothing that quoting would change.
     EXPECT_EQ(line.error().render(""), "Custom { kind: Other, error: \"" + c.message + "\" }");
   }

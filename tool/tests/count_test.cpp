@@ -22,10 +22,12 @@ TEST(ParseCountTest, AcceptsAnOptionalPlusAndDecimalDigits) {
 }
 
 TEST(ParseCountTest, TheFirstProblemFromTheLeftDecides) {
-  constexpr const char* empty = "Count is empty";
-  constexpr const char* not_digit = "Count has a character that is not a decimal digit";
-  constexpr const char* too_large = "Count is larger than 4294967295";
-  const std::pair<const char*, const char*> cases[] = {
+  const IoError empty = IoError::custom(ErrorKind::InvalidInput, "Count is empty");
+  const IoError not_digit =
+      IoError::custom(ErrorKind::InvalidInput, "Count has a character that is not a decimal digit");
+  const IoError too_large =
+      IoError::custom(ErrorKind::InvalidInput, "Count is larger than 4294967295");
+  const std::pair<const char*, IoError> cases[] = {
       {"", empty},
       {"+", empty},
       {"-1", not_digit},
@@ -41,8 +43,8 @@ TEST(ParseCountTest, TheFirstProblemFromTheLeftDecides) {
       {"5000000000x", too_large},
       {"99999999999999999999999", too_large},
   };
-  for (const auto& [text, message] : cases) {
-    EXPECT_EQ(parse_count(text), std::unexpected(IoError::custom(ErrorKind::InvalidInput, message)))
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(parse_count(text), std::unexpected(error))
         << ::testing::PrintToString(std::string(text));
   }
 }
