@@ -52,83 +52,39 @@ IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
 
 }  // namespace
 
-IoResult<std::size_t> TovikReader::read_available(std::uint64_t offset,
-                                                  std::span<char> into) const {
-  // A read may refill the memory the held bytes lie in.
-  held = {};
-  std::size_t filled = 0;
-  while (filled < into.size()) {
-    const std::size_t got =
-        TRY(file->read_at(offset + filled, into.subspan(filled, into.size() - filled)));
-    if (got == 0) {
-      break;
-    }
-    filled += got;
+IoResult<std::span<const char>> TovikReader::bytes_before_length(std::uint64_t offset,
+                                                                 std::size_t len,
+                                                                 std::span<char> scratch) {
+  const std::span<const char> bytes = TRY(file.bytes_at(offset, len, scratch));
+  // The file measured file_len bytes when it was opened; another process has shortened it
+  // since, or it never held them. The bytes it does not have are not made up.
+  if (bytes.size() < len) {
+    return std::unexpected(ends_before_length(offset + bytes.size(), file_len));
   }
-  return filled;
+  return bytes;
 }
 
-IoResult<std::span<const char>> TovikReader::view_from_file(std::uint64_t offset,
-                                                            std::size_t len) const {
-  held = {};
-  held = TRY(file->view_at(offset, len));
-  return held.find(offset, len);
-}
-
-// Nearly every chunk of a walk lies in the bytes already held: that case is kept small, so that
-// the compiler puts it in the scans, and the rest out of it.
-inline IoResult<std::span<const char>> TovikReader::chunk_at(std::uint64_t offset, std::size_t len,
-                                                             ChunkBuffer& chunk) const {
-  if (const std::span<const char> bytes = held.find(offset, len); !bytes.empty()) [[likely]] {
-    return bytes;
-  }
-  return chunk_from_file(offset, len, chunk);
-}
-
-IoResult<std::span<const char>> TovikReader::chunk_from_file(std::uint64_t offset, std::size_t len,
-                                                             ChunkBuffer& chunk) const {
-  // A scan only looks at its chunk, so where the file holds it whole the copy is saved.
-  if (const std::span<const char> bytes = TRY(view_from_file(offset, len)); !bytes.empty()) {
-    return bytes;
-  }
-  const std::span<char> bytes = chunk.first(len);
-  return std::span<const char>(bytes.first(TRY(read_available(offset, bytes))));
-}
-
-IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) const {
+IoResult<void> TovikReader::read_bytes(std::uint64_t offset, std::span<char> into) {
   // Nothing past file_len is ever looked at, so asking only for the bytes before it lets a full
   // read take one system call instead of a second one that reports the end.
   const std::uint64_t available = offset < file_len ? file_len - offset : 0;
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), available));
-  std::size_t filled = 0;
-  // Where the file holds the bytes whole, they are copied from its memory in one go instead of
-  // through the read loop. An empty line asks the file for nothing, so the bytes held stay held.
+  // An empty line asks the file for nothing, so the windows held stay held.
   if (wanted > 0) {
-    std::span<const char> bytes = held.find(offset, wanted);
-    if (bytes.empty()) {
-      bytes = TRY(view_from_file(offset, wanted));
-    }
-    if (!bytes.empty()) {
+    const std::span<const char> bytes = TRY(bytes_before_length(offset, wanted, into));
+    if (bytes.data() != into.data()) {
       std::memcpy(into.data(), bytes.data(), wanted);
-      filled = wanted;
-    } else {
-      filled = TRY(read_available(offset, into.first(wanted)));
     }
-  }
-  // The file measured file_len bytes when it was opened; another process has shortened it
-  // since, or it never held them. The bytes it does not have are not made up.
-  if (filled < wanted) {
-    return std::unexpected(ends_before_length(offset + filled, file_len));
   }
   // Nearly every read lies wholly before file_len; the call is saved for them.
-  if (filled < into.size()) {
-    std::memset(into.data() + filled, 0, into.size() - filled);
+  if (wanted < into.size()) {
+    std::memset(into.data() + wanted, 0, into.size() - wanted);
   }
   return {};
 }
 
-IoResult<std::uint64_t> TovikReader::find_end_line() const {
+IoResult<std::uint64_t> TovikReader::find_end_line() {
   std::uint64_t end = line_begin;
   if (end == file_len) {
     return end;
@@ -138,7 +94,7 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - end));
     // A line feed that has arrived ends the line, whatever the file lacks after it.
-    const std::span<const char> bytes = TRY(chunk_at(end, scan, chunk));
+    const std::span<const char> bytes = TRY(file.bytes_at(end, scan, chunk.first(scan)));
     const std::size_t filled = bytes.size();
     if (const auto* found =
             static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
@@ -167,7 +123,7 @@ IoResult<std::uint64_t> TovikReader::find_end_line() const {
   }
 }
 
-IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) const {
+IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) {
   // Offset 0 starts the first line for every step, except a Forward step from the first line
   // itself when that line is empty and so also ends at 0.
   if (line_begin == 0 && !(step == LineStep::Forward && on_first_line)) {
@@ -179,13 +135,13 @@ IoResult<std::uint64_t> TovikReader::find_start_line(LineStep step) const {
 // line_begin lies on the separator of the line just left: the next line starts after the first
 // line feed from there, and the bytes after that line feed need not be there. The walk stops at
 // file_len, which only another process rewriting the file can make it reach.
-IoResult<std::uint64_t> TovikReader::find_start_forward() const {
+IoResult<std::uint64_t> TovikReader::find_start_forward() {
   std::uint64_t pos = line_begin;
   ChunkBuffer chunk(chunk_len);
   while (pos < file_len) {
     const std::size_t scan =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - pos));
-    const std::span<const char> bytes = TRY(chunk_at(pos, scan, chunk));
+    const std::span<const char> bytes = TRY(file.bytes_at(pos, scan, chunk.first(scan)));
     const std::size_t filled = bytes.size();
     if (const char* found = find_separator_line_feed(bytes)) {
       return pos + static_cast<std::uint64_t>(found - bytes.data()) + 1;
@@ -202,14 +158,14 @@ IoResult<std::uint64_t> TovikReader::find_start_forward() const {
 // feed. A Backward step first passes over the byte just before line_begin: the separator that
 // ends the previous line, or the file's last byte when stepping back from the end. A Random step
 // passes over nothing, so an offset on a separator belongs to the line the separator ends.
-IoResult<std::uint64_t> TovikReader::find_start_backward(LineStep step) const {
+IoResult<std::uint64_t> TovikReader::find_start_backward(LineStep step) {
   std::uint64_t pos = line_begin;
   bool pass_over = step == LineStep::Backward;
   ChunkBuffer chunk(chunk_len);
   while (pos > 0) {
     const std::uint64_t read_offset = pos >= chunk_len ? pos - chunk_len : 0;
     std::size_t scan = static_cast<std::size_t>(pos - read_offset);
-    const std::span<const char> bytes = TRY(chunk_at(read_offset, scan, chunk));
+    const std::span<const char> bytes = TRY(file.bytes_at(read_offset, scan, chunk.first(scan)));
     // The chunk lies before line_begin, so before file_len: all of it must arrive.
     if (bytes.size() < scan) {
       return std::unexpected(ends_before_length(read_offset + bytes.size(), file_len));

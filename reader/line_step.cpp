@@ -1,4 +1,5 @@
 // read_line: one step of the reader's current line, and the check of the line's text.
+#include <cstring>
 #include <new>
 
 #include "error/try.h"
@@ -32,6 +33,15 @@ IoError line_is_not_utf8(std::uint64_t begin, std::uint64_t end, const Utf8Error
       begin, end, error.error_len, error.valid_up_to);
 }
 
+// A line whose bytes do not agree with the scans that found it: another process wrote to the file
+// between the reads of its parts.
+IoError changed_while_read(std::uint64_t begin, std::uint64_t end) {
+  return IoError::custom(ErrorKind::Other,
+                         "The line starting at byte: {} and ending at byte: {} could not be read "
+                         "whole: the file changed while it was read",
+                         begin, end);
+}
+
 }  // namespace
 
 IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
@@ -43,6 +53,7 @@ IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
 }
 
 IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
+  const std::uint64_t reads_before_step = file.reads();
   // Each offset is stored as soon as it is known, so a failed scan leaves what came before.
   switch (step) {
     case LineStep::Backward:
@@ -64,16 +75,24 @@ IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
       line_begin = TRY(find_start_line(LineStep::Random));
       break;
   }
+  // For a Backward step, the start of the line it left.
+  const std::uint64_t left = line_end;
   line_end = TRY(find_end_line());
+  // A backward step's line ends at the separator its scan passed over, just before the line it
+  // left, unless it left the end of the file: an end past that separator was read from a file
+  // rewritten between the two scans.
+  if (step == LineStep::Backward && left < file_len && line_end >= left) {
+    return std::unexpected(changed_while_read(line_begin, line_end));
+  }
   on_first_line = line_begin == 0;
-  if (IoResult<void> read = read_current_line(line); !read) {
+  if (IoResult<void> read = read_current_line(line, reads_before_step); !read) {
     line.clear();
     return std::unexpected(std::move(read).error());
   }
   return true;
 }
 
-IoResult<void> TovikReader::read_current_line(std::string& text) const {
+IoResult<void> TovikReader::read_current_line(std::string& text, std::uint64_t reads_before_step) {
   const std::uint64_t length = line_end - line_begin;
   // Storage too small for the line is let go before the line's is taken, so that only one line
   // is ever held, as when each line has a string of its own.
@@ -87,7 +106,7 @@ IoResult<void> TovikReader::read_current_line(std::string& text) const {
     // The operation is handed the new size's storage; its size argument is not relied on, as
     // some library versions pass the capacity there.
     text.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
-      read = read_bytes(line_begin, std::span(bytes, size));
+      read = copy_current_line(std::span(bytes, size), reads_before_step);
       return size;
     });
   } catch (const std::bad_alloc&) {
@@ -98,6 +117,23 @@ IoResult<void> TovikReader::read_current_line(std::string& text) const {
   TRY(std::move(read));
   if (const auto checked = check_utf8(text); !checked) {
     return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
+  }
+  return {};
+}
+
+IoResult<void> TovikReader::copy_current_line(std::span<char> into,
+                                              std::uint64_t reads_before_step) {
+  if (into.empty()) {
+    return {};
+  }
+  const std::span<const char> bytes = TRY(bytes_before_length(line_begin, into.size(), into));
+  if (bytes.data() != into.data()) {
+    std::memcpy(into.data(), bytes.data(), bytes.size());
+  }
+  // Where the step read nothing from the file, the line and its scans came from the same windows.
+  // Otherwise another process may have written a line feed into the line between two reads.
+  if (file.reads() != reads_before_step && std::memchr(into.data(), '\n', into.size()) != nullptr) {
+    return std::unexpected(changed_while_read(line_begin, line_end));
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #include "reader/read_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,6 +22,8 @@ std::uint64_t align_down(std::uint64_t offset, std::size_t align) {
 
 }  // namespace
 
+static_assert(WindowSizes{}.valid(), "the tool's window sizes must be valid");
+
 // How far `offset`, which the window does not hold, lies from it; an empty window is the
 // farthest.
 std::uint64_t ReadWindow::distance(const Window& window, std::uint64_t offset) {
@@ -34,107 +37,120 @@ void ReadWindow::AlignedDelete::operator()(char* bytes) const {
   ::operator delete(bytes, buffer_alignment);
 }
 
-ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, WindowSizes sizes)
-    : file_(std::move(file)), sizes_(sizes), next_fill_len_(sizes.first_fill_len) {}
-
-IoResult<std::uint64_t> ReadWindow::seek_to_end() {
-  file_len_ = TRY(file_->seek_to_end());
-  windows_[0].len = 0;
-  windows_[1].len = 0;
-  return *file_len_;
-}
-
-IoResult<std::size_t> ReadWindow::read_at(std::uint64_t offset, std::span<char> into) {
-  // Nearly every read is a hit: it is kept apart from the rest, which the compiler may then leave
-  // out of line.
-  if (into.size() < sizes_.window_len / 2) {
-    for (const Window& window : windows_) {
-      if (window.holds(offset)) {
-        return copy_from(window, offset, into);
-      }
+ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+                       std::optional<WindowSizes> sizes)
+    : file_(std::move(file)), file_len_(file_len), sizes_(sizes) {
+  // The sizes are the program's own: sizes that break the placing of fills are a fault in it,
+  // met at once rather than as wrong bytes later.
+  if (sizes_) {
+    if (!sizes_->valid()) {
+      std::abort();
     }
+    next_fill_len_ = sizes_->first_fill_len;
   }
-  return read_outside_windows(offset, into);
 }
 
-std::size_t ReadWindow::copy_from(const Window& window, std::uint64_t offset,
-                                  std::span<char> into) {
-  const auto count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(into.size(), window.begin + window.len - offset));
-  std::memcpy(into.data(), window.bytes.get() + (offset - window.begin), count);
-  return count;
-}
-
-bool ReadWindow::windowed(std::uint64_t offset, std::size_t len, std::uint64_t file_len) const {
-  return offset < file_len && len > 0 && len < sizes_.window_len / 2;
-}
-
-IoResult<std::size_t> ReadWindow::read_outside_windows(std::uint64_t offset, std::span<char> into) {
-  if (!file_len_ || !windowed(offset, into.size(), *file_len_)) {
-    return file_->read_at(offset, into);
+IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span<char> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    ++reads_;
+    const std::size_t got = TRY(file_->read_at(offset + filled, into.subspan(filled)));
+    if (got == 0) {
+      break;
+    }
+    filled += got;
   }
-  const Window* filled = TRY(fill_for(offset, into.size(), *file_len_));
-  // The file now ends at or before `offset`: the reader hears of it as from the file itself.
-  if (!filled->holds(offset)) {
-    return 0;
-  }
-  return copy_from(*filled, offset, into);
+  return filled;
 }
 
-IoResult<HeldBytes> ReadWindow::view_at(std::uint64_t offset, std::size_t len) {
-  // As in read_at, a hit is kept apart from the rest. A window that holds `offset` but not all
-  // the bytes leaves them to read_at, which takes what it holds and fills for the rest, so that a
-  // view changes none of the fills. Windows hold only bytes before the measured length.
+IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t offset,
+                                                                  std::size_t len,
+                                                                  std::span<char> scratch) {
+  // Windows hold only bytes before the measured length, and long reads are not worth a fill.
+  if (!sizes_ || len >= sizes_->window_len / 2 || offset >= file_len_ || len > file_len_ - offset) {
+    return std::span<const char>(scratch.first(TRY(read_from_file(offset, scratch.first(len)))));
+  }
+  std::size_t filled = 0;
+  while (filled < len) {
+    const Window* window = TRY(window_holding(offset + filled, len - filled));
+    if (window == nullptr) {
+      break;
+    }
+    const auto at = static_cast<std::size_t>(offset + filled - window->begin);
+    const std::size_t count = std::min(len - filled, window->len - at);
+    // A fill that holds all the bytes gives them in place, as if it had been there before.
+    if (count == len) {
+      return std::span<const char>(window->bytes.get() + at, len);
+    }
+    std::memcpy(scratch.data() + filled, window->bytes.get() + at, count);
+    filled += count;
+  }
+  return std::span<const char>(scratch.first(filled));
+}
+
+IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t offset,
+                                                               std::size_t wanted) {
   for (const Window& window : windows_) {
     if (window.holds(offset)) {
-      return len < sizes_.window_len / 2 ? held_whole(window, offset, len) : HeldBytes{};
+      return &window;
     }
   }
-  if (!file_len_ || !windowed(offset, len, *file_len_)) {
-    return HeldBytes{};
+  // Windows never overlap: at most one planned to hold `offset`, and it is completed from where
+  // the file stopped giving, so that short reads are never read twice.
+  for (Window& window : windows_) {
+    if (window.plans(offset)) {
+      TRY(complete(window, offset));
+      return window.holds(offset) ? &window : nullptr;
+    }
   }
-  const Window* filled = TRY(fill_for(offset, len, *file_len_));
-  return held_whole(*filled, offset, len);
-}
-
-IoResult<const ReadWindow::Window*> ReadWindow::fill_for(std::uint64_t offset, std::size_t wanted,
-                                                         std::uint64_t file_len) {
   // The window farther from the read is replaced: in a walk, the one the walk has left behind.
   // Replacing the one filled longer ago instead would, where a read crosses from one window into
   // the other, drop the window the rest of that read is in.
   const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
   Window& replaced = windows_[1 - kept];
-  TRY(fill(replaced, windows_[kept], offset, wanted, file_len));
-  return &replaced;
+  place(replaced, windows_[kept], offset, wanted);
+  TRY(complete(replaced, offset));
+  return replaced.holds(offset) ? &replaced : nullptr;
 }
 
-IoResult<void> ReadWindow::fill(Window& window, const Window& kept, std::uint64_t offset,
-                                std::size_t wanted, std::uint64_t file_len) {
-  if (!window.bytes) {
-    window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
-  }
+void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
+                       std::size_t wanted) {
+  const WindowSizes& sizes = *sizes_;
   const std::uint64_t fill_len = next_fill_len_;
-  next_fill_len_ = std::min(2 * next_fill_len_, sizes_.window_len);
+  next_fill_len_ = std::min(2 * next_fill_len_, sizes.window_len);
   // A read below the window kept is a step of a backward walk: the new window ends just past the
   // read, or where the kept one begins, so that the walk's next reads fall in it too. Any other
   // read starts one.
-  std::uint64_t begin = align_down(offset, sizes_.align);
-  std::uint64_t end = std::min(begin + fill_len, file_len);
-  if (kept.len > 0 && offset < kept.begin) {
-    end = std::min(kept.begin, align_down(offset + wanted + sizes_.align - 1, sizes_.align));
+  std::uint64_t begin = align_down(offset, sizes.align);
+  std::uint64_t end = std::min(begin + fill_len, file_len_);
+  if (kept.planned > 0 && offset < kept.begin) {
+    end = std::min(kept.begin, align_down(offset + wanted + sizes.align - 1, sizes.align));
     begin = std::min(begin, end > fill_len ? end - fill_len : 0);
     // The page of `offset` and the page past the read may be more than a fill apart; the window
     // holds `offset` either way.
     end = std::min(end, begin + fill_len);
+  } else if (kept.planned > 0) {
+    // Windows never overlap, so that each byte held comes from one read of the file: a line
+    // served from the windows alone holds the bytes its scans saw.
+    begin = std::max(begin, kept.begin + kept.planned);
+    end = std::min(begin + fill_len, file_len_);
   }
-  const auto len = static_cast<std::size_t>(end - begin);
   window.begin = begin;
   window.len = 0;
-  // One read fills the window. A short one that reaches `offset` is enough, as it would have
-  // been for the caller; the caller's loop asks for the rest.
-  while (window.len < len && !window.holds(offset)) {
-    const std::size_t got = TRY(file_->read_at(
-        begin + window.len, std::span(window.bytes.get() + window.len, len - window.len)));
+  window.planned = static_cast<std::size_t>(end - begin);
+}
+
+IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
+  if (!window.bytes) {
+    window.bytes.reset(static_cast<char*>(::operator new(sizes_->window_len, buffer_alignment)));
+  }
+  // One read fills the window. A short one that reaches `offset` is enough for now, as it would
+  // have been for the caller; the rest is asked for when a read reaches it.
+  while (window.len < window.planned && !window.holds(offset)) {
+    ++reads_;
+    const std::size_t got =
+        TRY(file_->read_at(window.begin + window.len, std::span(window.bytes.get() + window.len,
+                                                                window.planned - window.len)));
     if (got == 0) {
       break;
     }

@@ -1,6 +1,7 @@
-// ReadWindow: a file that serves small reads from blocks of the file held in memory.
+// ReadWindow: the reader's one way to its file's bytes, serving small reads from blocks in memory.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,38 +15,53 @@ namespace tovik {
 
 /// How a ReadWindow places and sizes its blocks. Fills start and end on multiples of `align`
 /// (clipped to the file), the first is `first_fill_len` bytes and each later one twice the one
-/// before, up to `window_len`. All three are powers of two, align <= first_fill_len <= window_len.
+/// before, up to `window_len`.
 struct WindowSizes {
   std::size_t align = 4096;
   std::size_t first_fill_len = 4096;
   std::size_t window_len = std::size_t{64} * 1024;
+
+  /// Returns true when all three are powers of two and align <= first_fill_len <= window_len,
+  /// which the placing of fills relies on.
+  [[nodiscard]] constexpr bool valid() const {
+    return std::has_single_bit(align) && std::has_single_bit(first_fill_len) &&
+           std::has_single_bit(window_len) && align <= first_fill_len &&
+           first_fill_len <= window_len;
+  }
 };
 
-/// Wraps a file and serves each read_at from one of two windows of it held in memory; a read
-/// that falls outside both replaces the window farther from it (in a walk, the older one) with
-/// one positioned read of the file, from the read on (walking forwards) or ending just past it
-/// (walking backwards). Only the measured length is ever asked for: the window learns it from
-/// seek_to_end, and until then reads go straight to the file. Reads of half a window or more
-/// also go straight to the file, into the caller's buffer. The bytes come from the file as it
-/// was when their window was read.
-class ReadWindow final : public RandomAccessFile {
+/// Owns the reader's file and gives the bytes at an offset, either from two windows of the file
+/// held in memory or, without windows, straight from the file as asked. A read that falls outside
+/// both windows replaces the one farther from it (in a walk, the older one) with one positioned
+/// read of the file, from the read on (walking forwards) or ending just past it (walking
+/// backwards); a window that a short read left incomplete is completed where it stopped, never
+/// read again from its start; windows never overlap. Reads of half a window or more that no window
+/// holds go straight to the file. The bytes come from the file as it was when their window was
+/// read.
+class ReadWindow {
  public:
-  explicit ReadWindow(std::unique_ptr<RandomAccessFile> file, WindowSizes sizes = {});
+  /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
+  /// every read goes to the file as asked. Sizes that are not valid() end the process.
+  ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+             std::optional<WindowSizes> sizes);
 
-  /// Returns the wrapped file's length and bounds every fill by it. Fails as the wrapped file.
-  IoResult<std::uint64_t> seek_to_end() override;
+  /// Returns the `len` bytes at `offset`, fewer only when the file delivers no more first (it
+  /// ends before them): in place in a window when one holds them all, valid until the next call,
+  /// else copied into `scratch`, which has room for `len`. Fails with the file's error.
+  IoResult<std::span<const char>> bytes_at(std::uint64_t offset, std::size_t len,
+                                           std::span<char> scratch) {
+    for (const Window& window : windows_) {
+      if (const std::uint64_t at = offset - window.begin; at < window.len && len <= window.len - at)
+          [[likely]] {
+        return std::span<const char>(window.bytes.get() + at, len);
+      }
+    }
+    return bytes_outside_windows(offset, len, scratch);
+  }
 
-  /// Copies into `into` the bytes at `offset` that the window holding `offset` has, filling one
-  /// first when none does; returns how many, 0 when the file ends at or before `offset`. Fails
-  /// with the wrapped file's error.
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
-
-  /// Returns the window that holds `offset`, filling one first when none does, as read_at would,
-  /// when it holds all `len` bytes from there; returns none when it does not (they cross its
-  /// edge, or the file ends before them), and for reads that read_at sends straight to the file.
-  /// The window's bytes are valid until the next call into the window. Fails with the wrapped
-  /// file's error.
-  IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) override;
+  /// Returns how many reads of the file have been asked for so far: bytes served while it stays
+  /// the same all come from windows held all along, each as one read of the file gave them.
+  [[nodiscard]] std::uint64_t reads() const { return reads_; }
 
  private:
   struct AlignedDelete {
@@ -53,39 +69,38 @@ class ReadWindow final : public RandomAccessFile {
   };
   struct Window {
     std::uint64_t begin = 0;
+    /// The bytes it holds, from begin on.
     std::size_t len = 0;
+    /// The bytes its fill asked for: more than len when the file gave fewer (short reads), and
+    /// the rest is asked for where they stopped.
+    std::size_t planned = 0;
     /// Made at the window's first fill, so that a run that fills one window makes one.
     std::unique_ptr<char, AlignedDelete> bytes;
-    bool holds(std::uint64_t offset) const { return offset >= begin && offset - begin < len; }
+    bool holds(std::uint64_t offset) const { return offset - begin < len; }
+    bool plans(std::uint64_t offset) const { return offset - begin < planned; }
   };
 
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
-  /// Copies the bytes at `offset` that `window` holds into `into`; returns how many.
-  static std::size_t copy_from(const Window& window, std::uint64_t offset, std::span<char> into);
-  /// Returns `window` if it holds all `len` bytes at `offset`, else nothing.
-  static HeldBytes held_whole(const Window& window, std::uint64_t offset, std::size_t len) {
-    const HeldBytes held{window.begin, {window.bytes.get(), window.len}};
-    return held.find(offset, len).empty() ? HeldBytes{} : held;
-  }
-  /// Returns true when a read of `len` bytes at `offset` of the file's measured `file_len` is
-  /// for the windows to serve: it is short and starts before the end.
-  bool windowed(std::uint64_t offset, std::size_t len, std::uint64_t file_len) const;
-  /// read_at for a read that no window serves: it fills one, or goes straight to the file.
-  IoResult<std::size_t> read_outside_windows(std::uint64_t offset, std::span<char> into);
-  /// Replaces the window farther from `offset`, which neither holds, with a fill for a read of
-  /// `wanted` bytes there from the first `file_len`; returns the window filled. Fails as fill.
-  IoResult<const Window*> fill_for(std::uint64_t offset, std::size_t wanted,
-                                   std::uint64_t file_len);
-  /// Fills `window` with a block of the file's first `file_len` bytes that holds `offset`, placed
-  /// against `kept`.
-  IoResult<void> fill(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted,
-                      std::uint64_t file_len);
+  /// bytes_at for bytes no one window holds whole: what the windows hold, and fills for the rest.
+  IoResult<std::span<const char>> bytes_outside_windows(std::uint64_t offset, std::size_t len,
+                                                        std::span<char> scratch);
+  /// Reads into `into` from `offset` until it is full or a read delivers nothing; returns how many
+  /// bytes arrived. Fails with the file's error.
+  IoResult<std::size_t> read_from_file(std::uint64_t offset, std::span<char> into);
+  /// Returns the window that holds `offset`, filling one first when none does; null when the file
+  /// delivers nothing there. Fails with the file's error.
+  IoResult<const Window*> window_holding(std::uint64_t offset, std::size_t wanted);
+  /// Places `window` for a read of `wanted` bytes at `offset`, against the window `kept`.
+  void place(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
+  /// Reads into `window` what its fill planned until it holds `offset` or the file gives no more.
+  IoResult<void> complete(Window& window, std::uint64_t offset);
 
   std::unique_ptr<RandomAccessFile> file_;
-  WindowSizes sizes_;
-  std::optional<std::uint64_t> file_len_;
+  std::uint64_t file_len_;
+  std::optional<WindowSizes> sizes_;
   Window windows_[2];
-  std::size_t next_fill_len_;
+  std::size_t next_fill_len_ = 0;
+  std::uint64_t reads_ = 0;
 };
 
 }  // namespace tovik

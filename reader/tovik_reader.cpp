@@ -10,23 +10,25 @@ namespace tovik {
 static_assert(default_chunk_len <= ChunkBuffer::inline_size,
               "the tool's chunk length must fit ChunkBuffer's inline storage");
 
-TovikReader::TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
-                         std::size_t scan_len, RandomBits& random_source)
-    : file(std::move(owned_file)), file_len(length), chunk_len(scan_len), random(&random_source) {}
+TovikReader::TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
+                         RandomBits& random_source)
+    : file(std::move(window)), file_len(length), chunk_len(scan_len), random(&random_source) {}
 
 IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file,
-                                             RandomBits& random) {
-  return from_file_with_chunk_len(std::move(file), random, default_chunk_len);
+                                             RandomBits& random,
+                                             std::optional<WindowSizes> window) {
+  return from_file_with_chunk_len(std::move(file), random, default_chunk_len, window);
 }
 
 IoResult<TovikReader> TovikReader::from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
                                                             RandomBits& random,
-                                                            std::size_t chunk_len) {
+                                                            std::size_t chunk_len,
+                                                            std::optional<WindowSizes> window) {
   const std::uint64_t length = TRY(file->seek_to_end());
   if (length == 0) {
     return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
   }
-  return TovikReader(std::move(file), length, chunk_len, random);
+  return TovikReader(ReadWindow(std::move(file), length, window), length, chunk_len, random);
 }
 
 void TovikReader::move_to_start() {

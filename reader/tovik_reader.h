@@ -10,6 +10,7 @@
 
 #include "error/io_error.h"
 #include "platform/file.h"
+#include "reader/read_window.h"
 #include "reader/uniform_random.h"
 
 namespace tovik {
@@ -36,16 +37,18 @@ class ReaderPeer;
 class TovikReader {
  public:
   /// Returns a reader that owns `file`, draws its random steps from `random` (which must outlive
-  /// it) and stands before its first line. Fails with the system's error when the length cannot
-  /// be taken, and with UnexpectedEof "Empty file" for a file of no bytes; the file is closed on
-  /// failure.
-  static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file,
-                                         RandomBits& random);
+  /// it) and stands before its first line. With `window`, its scans are served from windows of
+  /// the file of those sizes, as the tool's are; without, every scan reads the file itself. Fails
+  /// with the system's error when the length cannot be taken, and with UnexpectedEof "Empty file"
+  /// for a file of no bytes; the file is closed on failure.
+  static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file, RandomBits& random,
+                                         std::optional<WindowSizes> window = std::nullopt);
 
   /// As from_file, with scans of `chunk_len` bytes (at least 1). The tool always uses
   /// default_chunk_len; other lengths let tests put chunk boundaries everywhere.
-  static IoResult<TovikReader> from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
-                                                        RandomBits& random, std::size_t chunk_len);
+  static IoResult<TovikReader> from_file_with_chunk_len(
+      std::unique_ptr<RandomAccessFile> file, RandomBits& random, std::size_t chunk_len,
+      std::optional<WindowSizes> window = std::nullopt);
 
   /// Stands the reader before the first line: the next Forward step returns it.
   void move_to_start();
@@ -69,44 +72,37 @@ class TovikReader {
   /// Fills `into` with the bytes at `offset` onwards; bytes at or past file_len are zero and never
   /// read. Fails with the system's error, and with UnexpectedEof when a read finds the end of the
   /// file before file_len (another process has shortened it, or it never held what it measured).
-  IoResult<void> read_bytes(std::uint64_t offset, std::span<char> into) const;
+  IoResult<void> read_bytes(std::uint64_t offset, std::span<char> into);
 
   /// Returns the start offset of the line to step to from line_begin. Fails as read_bytes.
-  IoResult<std::uint64_t> find_start_line(LineStep step) const;
+  IoResult<std::uint64_t> find_start_line(LineStep step);
 
   /// Returns the end offset of the line that starts at line_begin: the offset of its separator,
   /// or file_len; never before line_begin. Fails as read_bytes, but only for bytes before the
   /// line feed it finds: what the file lacks after that does not matter.
-  IoResult<std::uint64_t> find_end_line() const;
+  IoResult<std::uint64_t> find_end_line();
 
  private:
   // Tests read this state, and put the reader on a line of their choosing, through the peer.
   friend class testing::ReaderPeer;
 
-  TovikReader(std::unique_ptr<RandomAccessFile> owned_file, std::uint64_t length,
-              std::size_t scan_len, RandomBits& random_source);
+  TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
+              RandomBits& random_source);
 
-  /// Fills `into` from `offset` with repeated reads until it is full or a read delivers nothing;
-  /// returns how many bytes arrived. Fails with the system's error.
-  IoResult<std::size_t> read_available(std::uint64_t offset, std::span<char> into) const;
-  /// Asks the file for the bytes it holds around `offset` and keeps them in `held`; returns the
-  /// `len` bytes at `offset` when it holds them all, else an empty span. Fails as the file's
-  /// view_at.
-  IoResult<std::span<const char>> view_from_file(std::uint64_t offset, std::size_t len) const;
-  /// Returns the bytes of the `len` at `offset` that arrive, fewer when the file ends first: from
-  /// the bytes held when they lie there, valid until the next call into the file, or else from
-  /// chunk_from_file. Fails as chunk_from_file.
-  IoResult<std::span<const char>> chunk_at(std::uint64_t offset, std::size_t len,
-                                           ChunkBuffer& chunk) const;
-  /// As chunk_at, asking the file: as view_from_file gives them, or else what read_available puts
-  /// in `chunk`. Fails as read_available and as view_from_file.
-  IoResult<std::span<const char>> chunk_from_file(std::uint64_t offset, std::size_t len,
-                                                  ChunkBuffer& chunk) const;
-  IoResult<std::uint64_t> find_start_forward() const;
-  IoResult<std::uint64_t> find_start_backward(LineStep step) const;
-  IoResult<void> read_current_line(std::string& text) const;
+  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
+  /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
+  IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
+                                                      std::span<char> scratch);
+  IoResult<std::uint64_t> find_start_forward();
+  IoResult<std::uint64_t> find_start_backward(LineStep step);
+  IoResult<void> read_current_line(std::string& text, std::uint64_t reads_before_step);
+  /// Copies the current line's bytes into `into`, which is as long as the line. Fails as
+  /// bytes_before_length, and with Other when the bytes show that the file changed under them
+  /// since the step began, when the file had given `reads_before_step` reads.
+  IoResult<void> copy_current_line(std::span<char> into, std::uint64_t reads_before_step);
 
-  std::unique_ptr<RandomAccessFile> file;
+  /// The file, and the windows of it that serve the scans.
+  ReadWindow file;
   /// Length of the file, taken once at construction.
   std::uint64_t file_len = 0;
   std::size_t chunk_len = default_chunk_len;
@@ -117,9 +113,6 @@ class TovikReader {
   /// The current line is the file's first line, already handed out. It tells an empty first line
   /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
   bool on_first_line = false;
-  /// The bytes the file last said it holds in memory, until the next call into it. A walk's
-  /// chunks nearly all lie in them, and are then found without a call into the file.
-  mutable HeldBytes held;
   /// Where Random steps draw their offsets from.
   RandomBits* random = nullptr;
 };

@@ -20,8 +20,8 @@ IoResult<void> run_command_line(const CommandLine& command_line, Console& consol
   // The file is opened and measured before the command word is looked at, so a missing or
   // empty file is what the user hears about first. The reader's small scans are served from a
   // window of the file in memory, so that a walk costs a read per window, not three per line.
-  TovikReader reader = TRY(TovikReader::from_file(
-      std::make_unique<ReadWindow>(TRY(open_file(*command_line.file_path))), random));
+  TovikReader reader =
+      TRY(TovikReader::from_file(TRY(open_file(*command_line.file_path)), random, WindowSizes{}));
   if (command_line.words.empty()) {
     return out.write_line("not all arguments entered");
   }

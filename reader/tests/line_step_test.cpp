@@ -5,7 +5,6 @@
 #include <optional>
 #include <random>
 
-#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/chunk_lens.h"
@@ -29,32 +28,6 @@ using Lines = std::vector<std::string>;
 // The source of readers that take no random step; a test that takes them brings its own.
 testing::NoDraws no_draws;
 
-// The views a read window made by make_reader has given, and the calls that asked for one.
-std::size_t views_given = 0;
-std::size_t views_asked = 0;
-
-// Passes every call on to a read window and counts the views it gives, so that a walk shows that
-// its scans were served from them.
-class ViewCounter final : public RandomAccessFile {
- public:
-  explicit ViewCounter(std::unique_ptr<RandomAccessFile> window) : window_(std::move(window)) {}
-  IoResult<std::uint64_t> seek_to_end() override { return window_->seek_to_end(); }
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
-    return window_->read_at(offset, into);
-  }
-  IoResult<HeldBytes> view_at(std::uint64_t offset, std::size_t len) override {
-    ++views_asked;
-    IoResult<HeldBytes> view = window_->view_at(offset, len);
-    if (view && !view->bytes.empty()) {
-      ++views_given;
-    }
-    return view;
-  }
-
- private:
-  std::unique_ptr<RandomAccessFile> window_;
-};
-
 // With `window`, the reader reads through a read window of those sizes, as the tool's does.
 TovikReader make_reader(std::string content, std::size_t chunk_len = default_chunk_len,
                         std::shared_ptr<MemoryFileLog>* log_out = nullptr,
@@ -64,10 +37,8 @@ TovikReader make_reader(std::string content, std::size_t chunk_len = default_chu
   if (log_out) {
     *log_out = log;
   }
-  if (window) {
-    file = std::make_unique<ViewCounter>(std::make_unique<ReadWindow>(std::move(file), *window));
-  }
-  return std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len));
+  return std::move(
+      *TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len, window));
 }
 
 Lines read_all(TovikReader& reader, LineStep step) {
@@ -249,7 +220,6 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         std::nullopt, WindowSizes{.align = 4, .first_fill_len = 8, .window_len = 512},
         WindowSizes{.align = 1, .first_fill_len = 1, .window_len = 16}};
     for (const auto& [chunk_len, window] : chunk_and_window_pairs(windows)) {
-      views_given = 0;
       TovikReader reader = make_reader(content, chunk_len, nullptr, step_random, window);
       Lines forward;
       for (const ModelLine& line : lines) {
@@ -329,18 +299,13 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
         ASSERT_LE(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader));
         ASSERT_LE(ReaderPeer::line_end(reader), ReaderPeer::file_len(reader));
       }
-      // Chunks shorter than half a window are scanned in the window itself, wherever one holds
-      // them whole.
-      if (window && chunk_len < window->window_len / 2) {
-        EXPECT_GT(views_given, 0u) << "chunk " << chunk_len;
-      }
     }
   }
 }
 
-// The reader keeps the window its file last gave: a walk asks for one about once per window, not
-// once per chunk, and gets the same lines as the model.
-TEST(ReadLineModelTest, AWalkAsksItsFileForAWindowOncePerWindow) {
+// A walk through windows reads its file about once per window, not once per chunk, and gets the
+// same lines as the model.
+TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
   std::mt19937 random(11);
   std::string content;
   while (content.size() < 300'000) {
@@ -350,7 +315,6 @@ TEST(ReadLineModelTest, AWalkAsksItsFileForAWindowOncePerWindow) {
   }
   const WindowSizes sizes;
   for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
-    views_asked = 0;
     std::shared_ptr<MemoryFileLog> log;
     TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
     if (step == LineStep::Backward) {
@@ -363,10 +327,8 @@ TEST(ReadLineModelTest, AWalkAsksItsFileForAWindowOncePerWindow) {
       expected.push_back(line.text);
     }
     EXPECT_EQ(read_all(reader, step), expected);
-    // Each fill brings a window the walk then uses up. Near its edge, the few lines whose chunks
-    // cross it are read instead, each scan asking again; asking for every chunk would be about
-    // three times per line, thousands here.
-    EXPECT_LE(views_asked, 16 * log->reads.size()) << static_cast<int>(step);
+    // Each fill brings a window the walk then uses up; reading every chunk would be about three
+    // reads per line, thousands here.
     EXPECT_LE(log->reads.size(), content.size() / sizes.window_len + 6) << static_cast<int>(step);
   }
 }
@@ -404,6 +366,72 @@ TEST(ReadLineModelTest, RandomStepsWeighLinesByTheirBytes) {
   }
   // Mean 2000, standard deviation about 41: five deviations either side.
   EXPECT_NEAR(short_line, 2000, 205);
+}
+
+// A file system that gives at most a few bytes per read (FUSE, a network share): a walk each way
+// reads each byte about once, not again from the page below each read.
+TEST(ReadLineModelTest, AWalkOverShortReadsReadsEachByteAboutOnce) {
+  std::mt19937 random(13);
+  std::string content;
+  while (content.size() < (std::size_t{1} << 20)) {
+    content += std::string(random() % 120, 'a') + (random() % 3 == 0 ? "\r\n" : "\n");
+  }
+  for (const std::size_t per_read : {10, 100}) {
+    for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
+      std::shared_ptr<MemoryFileLog> log;
+      TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, WindowSizes{});
+      log->max_per_read = per_read;
+      log->record_reads = false;
+      if (step == LineStep::Backward) {
+        reader.move_to_end();
+      }
+      std::size_t bytes = 0;
+      std::string line;
+      IoResult<bool> stepped;
+      while ((stepped = reader.read_line_into(step, line)) && *stepped) {
+        bytes += line.size() + 1;
+      }
+      ASSERT_TRUE(stepped.has_value()) << stepped.error().render("");
+      EXPECT_GE(bytes, content.size() * 9 / 10);
+      EXPECT_LE(log->read_count, 2 * content.size() / per_read)
+          << per_read << " bytes a read, step " << static_cast<int>(step);
+    }
+  }
+}
+
+// Another process writes a line feed into a line between the reads of one step. A line is never
+// handed out with a line feed in it, nor as a piece of itself after its other piece: the step
+// fails with one report that names the line as its scans found it.
+TEST(ReadLineTest, ALineThatChangesWhileItIsReadIsReportedNotHandedOut) {
+  const std::string content = "first\n" + std::string(20'000, 'x') + "\nlast\n";
+  const std::string changed =
+      "<error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
+      "20006 could not be read whole: the file changed while it was read\" }>";
+  // Forwards: the line feed lands behind the end scan, in bytes read again for the line: in a
+  // window read again because the line spans three, or in the line's own read from a plain file.
+  const struct Case {
+    std::optional<WindowSizes> window;
+    std::size_t change_after_read;
+    std::size_t at;
+  } cases[] = {{WindowSizes{}, 1, 2006}, {std::nullopt, 3, 106}};
+  for (const Case& c : cases) {
+    std::shared_ptr<MemoryFileLog> log;
+    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, c.window);
+    log->change_after_read = c.change_after_read;
+    log->change = [at = c.at](std::string& bytes) { bytes[at] = '\n'; };
+    EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "first");
+    EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), changed);
+  }
+  // Backwards: the start scan sees a line feed that is gone again when the end scan looks, so
+  // the line found would run past the line the step left.
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader(content, default_chunk_len, &log);
+  reader.move_to_end();
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "last");
+  log->content[10'006] = '\n';
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), std::string(9'999, 'x'));
+  log->content[10'006] = 'x';
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), changed);
 }
 
 }  // namespace

@@ -37,42 +37,36 @@ std::string random_bytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// The `len` bytes at `offset` in what a view gave: the whole of them, or "<not all held>".
-std::string held_text(const HeldBytes& held, std::uint64_t offset, std::size_t len) {
-  const std::span<const char> bytes = held.find(offset, len);
-  return bytes.size() == len ? std::string(bytes.begin(), bytes.end()) : "<not all held>";
-}
-
 struct WindowOver {
   std::unique_ptr<ReadWindow> window;
   std::shared_ptr<MemoryFileLog> log;
 };
 
-// A window over `content` that has measured it, as the reader makes it do first.
-WindowOver measured_window(std::string content, WindowSizes sizes) {
+// A window over `content`, as the reader makes it once it has measured the file.
+WindowOver window_over(std::string content, std::optional<WindowSizes> sizes) {
   auto [file, log] = memory_file(std::move(content));
-  auto window = std::make_unique<ReadWindow>(std::move(file), sizes);
-  EXPECT_EQ(window->seek_to_end(), log->content.size());
-  return {std::move(window), log};
+  const std::uint64_t length = log->content.size();
+  return {std::make_unique<ReadWindow>(std::move(file), length, sizes), log};
 }
 
-// Reads `length` bytes at `offset` as the reader does, calling again after a short read; returns
-// what arrived, shorter when a read gave 0, or "<error>".
-std::string read_fully(RandomAccessFile& file, std::uint64_t offset, std::size_t length) {
-  std::string bytes(length, '\0');
-  std::size_t filled = 0;
-  while (filled < length) {
-    const auto got = file.read_at(offset + filled, std::span(bytes).subspan(filled));
-    if (!got) {
-      return "<error>";
-    }
-    if (*got == 0) {
-      break;
-    }
-    filled += *got;
+// What bytes_at gave: the bytes, and whether they lay in place in a window.
+struct Given {
+  std::string bytes;
+  bool in_place = false;
+};
+
+// The `length` bytes at `offset`, or fewer when the file ends first, or "<error>".
+Given bytes_of(ReadWindow& window, std::uint64_t offset, std::size_t length) {
+  std::string scratch(length, '\0');
+  const auto bytes = window.bytes_at(offset, length, scratch);
+  if (!bytes) {
+    return {"<error>"};
   }
-  bytes.resize(filled);
-  return bytes;
+  return {std::string(bytes->begin(), bytes->end()), length > 0 && bytes->data() != scratch.data()};
+}
+
+std::string read_fully(ReadWindow& window, std::uint64_t offset, std::size_t length) {
+  return bytes_of(window, offset, length).bytes;
 }
 
 TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
@@ -102,121 +96,80 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
                  std::to_string(step) + ", window " + std::to_string(sizes.window_len);
         };
         const bool windowed = length < sizes.window_len / 2;
-        // Each walk is made by reads alone, then again asking for a view first and reading only
-        // where none is given, as the reader's scans do: the views must change none of the fills.
-        Reads reads_alone;
-        for (const bool viewing : {false, true}) {
-          auto [window, log] = measured_window(content, sizes);
-          log->max_per_read = max_per_read;
-          std::size_t views = 0;
-          for (const std::uint64_t at : offsets) {
-            const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
-            if (viewing) {
-              const auto view = window->view_at(at, wanted);
-              ASSERT_TRUE(view.has_value()) << where(at);
-              if (!view->bytes.empty()) {
-                ASSERT_LT(wanted, sizes.window_len / 2) << "long reads are never viewed";
-                ++views;
-                ASSERT_EQ(held_text(*view, at, wanted), content.substr(at, wanted)) << where(at);
-                continue;
-              }
-            }
-            ASSERT_EQ(read_fully(*window, at, wanted), content.substr(at, wanted)) << where(at);
-          }
-          for (const auto& [offset, size] : log->reads) {
-            EXPECT_LE(offset + size, content.size())
-                << "nothing at or past the length is asked for";
-            if (windowed && !max_per_read) {
-              EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
-              EXPECT_LE(size, sizes.window_len) << where(offset);
-            }
-          }
-          // Both walks are served by windows: past the first few fills, each brings a whole
-          // window that the walk uses up, and a jump costs a fill or two. Reads of half a window
-          // or more go to the file as they are, and are never viewed.
+        auto [window, log] = window_over(content, sizes);
+        log->max_per_read = max_per_read;
+        std::size_t in_place = 0;
+        for (const std::uint64_t at : offsets) {
+          const std::size_t wanted = std::min<std::size_t>(length, content.size() - at);
+          const Given given = bytes_of(*window, at, wanted);
+          ASSERT_EQ(given.bytes, content.substr(at, wanted)) << where(at);
+          in_place += given.in_place ? 1 : 0;
+        }
+        for (const auto& [offset, size] : log->reads) {
+          EXPECT_LE(offset + size, content.size()) << "nothing at or past the length is asked for";
           if (windowed && !max_per_read) {
-            const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
-            EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
-            if (viewing) {
-              EXPECT_GT(views, offsets.size() / 2) << where(0);
-            }
+            EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
+            EXPECT_LE(size, sizes.window_len) << where(offset);
           }
-          if (viewing) {
-            EXPECT_EQ(log->reads, reads_alone) << where(0);
-          } else {
-            reads_alone = log->reads;
+        }
+        // The walks are served by windows: past the first few fills, each brings a whole window
+        // that the walk uses up, and a jump costs a fill or two. Reads of half a window or more
+        // go to the file as they are, unless a window holds them whole.
+        if (windowed && !max_per_read) {
+          const std::size_t walk_fills = 2 * (content.size() / sizes.window_len + 1) + 8;
+          EXPECT_LE(log->reads.size(), walk_fills + 2 * jump_count) << where(0);
+          EXPECT_GT(in_place, offsets.size() / 2) << where(0);
+        }
+        // However short the file's reads, each byte of it is read about once per walk.
+        if (windowed && max_per_read) {
+          std::size_t bytes_read = 0;
+          for (const auto& read : log->reads) {
+            bytes_read += std::min(read.second, *max_per_read);
           }
+          EXPECT_LE(bytes_read, 2 * content.size() + jump_count * 2 * sizes.window_len) << where(0);
         }
       }
     }
   }
 }
 
-TEST(ReadWindowTest, ViewsAreWhollyInsideOneWindowAndBeforeTheLength) {
+TEST(ReadWindowTest, BytesLieInPlaceWhenOneWindowHoldsThemWhole) {
   // With `tiny`, a read at 20 fills [16, 48), and a read at 60 then fills from 48 up to the end
-  // of the file at 100. Reads of half a window or more are never viewed (see above).
+  // of the file at 100.
   const std::string content = random_bytes(100, 8);
   struct Case {
     std::uint64_t offset;
     std::size_t len;
-    bool viewed;
+    bool in_place;
   } const cases[] = {
-      {16, 32, true},  {16, 31, true}, {17, 31, true},  {47, 1, true},   {40, 8, true},
+      {16, 32, true},  {16, 31, true}, {17, 31, true}, {47, 1, true}, {40, 8, true},
       {47, 2, false},  // crosses from one window into the next
-      {44, 10, false}, {48, 5, true},  {90, 10, true},  {91, 10, false},  // past the length
-      {99, 1, true},   {99, 2, false}, {100, 1, false}, {150, 1, false}, {20, 0, false},
+      {44, 10, false}, {48, 5, true},  {90, 10, true}, {99, 1, true}, {48, 52, true},
   };
-  auto [window, log] = measured_window(content, tiny);
+  auto [window, log] = window_over(content, tiny);
   ASSERT_EQ(read_fully(*window, 20, 1), content.substr(20, 1));
   ASSERT_EQ(read_fully(*window, 60, 1), content.substr(60, 1));
   const Reads fills = log->reads;
   ASSERT_EQ(fills, (Reads{{16, 32}, {48, 52}}));
   for (const Case& c : cases) {
-    const auto view = window->view_at(c.offset, c.len);
-    ASSERT_TRUE(view.has_value()) << c.offset << "+" << c.len;
-    if (c.viewed) {
-      EXPECT_EQ(held_text(*view, c.offset, c.len), content.substr(c.offset, c.len))
-          << c.offset << "+" << c.len;
-    } else {
-      EXPECT_TRUE(view->bytes.empty()) << c.offset << "+" << c.len;
-    }
+    const Given given = bytes_of(*window, c.offset, c.len);
+    EXPECT_EQ(given.bytes, content.substr(c.offset, c.len)) << c.offset << "+" << c.len;
+    EXPECT_EQ(given.in_place, c.in_place) << c.offset << "+" << c.len;
   }
-  EXPECT_EQ(log->reads, fills) << "every view came from a window already held";
+  EXPECT_EQ(log->reads, fills) << "every read came from a window already held";
 }
 
-TEST(ReadWindowTest, AViewIsGivenOnlyWhenTheFillHoldsItAndTheFilesErrorsArePassedOn) {
-  auto [window, log] = measured_window(random_bytes(1000, 9), tiny);
-  // No view before the length is known: such reads go to the file.
-  auto [unmeasured, unmeasured_log] = memory_file(log->content);
-  ReadWindow before_length(std::move(unmeasured), tiny);
-  EXPECT_TRUE(before_length.view_at(0, 10).value().bytes.empty());
-  EXPECT_TRUE(unmeasured_log->reads.empty());
-  // A view that no window holds fills one first, as a read would.
-  const std::string held = log->content;
-  const auto filled = window->view_at(200, 10);
-  ASSERT_TRUE(filled.has_value());
-  EXPECT_EQ(held_text(*filled, 200, 10), held.substr(200, 10));
-  EXPECT_EQ(log->reads, (Reads{{192, 32}}));
-  // Short reads: the fill stops once it holds the offset, too short for the view; the read that
-  // follows gets the bytes.
+// A file system that gives a few bytes per read: the window keeps what each read gave and asks
+// only for the rest, where the last read stopped.
+TEST(ReadWindowTest, AShortReadIsKeptAndTheRestAskedForWhereItStopped) {
+  auto [window, log] = window_over(random_bytes(1000, 9), tiny);
   log->max_per_read = 4;
-  const auto too_short = window->view_at(402, 10);
-  ASSERT_TRUE(too_short.has_value());
-  EXPECT_TRUE(too_short->bytes.empty());
-  EXPECT_EQ(read_fully(*window, 402, 10), held.substr(402, 10));
-  log->max_per_read.reset();
-  // A file shortened since it was measured: the fill finds nothing, and the read reports it.
-  log->content.resize(500);
-  const auto past_end = window->view_at(600, 10);
-  ASSERT_TRUE(past_end.has_value());
-  EXPECT_TRUE(past_end->bytes.empty());
-  EXPECT_EQ(read_fully(*window, 600, 10), "");
-  // A failing fill fails the view with the file's error.
-  log->fail_from_read = log->read_count;
-  log->read_error = IoError::from_os_code(EIO);
-  const auto failed = window->view_at(800, 10);
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), IoError::from_os_code(EIO));
+  EXPECT_EQ(read_fully(*window, 402, 10), log->content.substr(402, 10));
+  EXPECT_EQ(read_fully(*window, 412, 10), log->content.substr(412, 10));
+  // A forward fill from the page at 400 reads up to the offset, then on from where it stopped.
+  EXPECT_EQ(log->reads, (Reads{{400, 32}, {404, 28}, {408, 24}, {412, 20}, {416, 16}, {420, 12}}));
+  // What the window now holds lies in place.
+  EXPECT_TRUE(bytes_of(*window, 400, 24).in_place);
 }
 
 TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
@@ -259,7 +212,7 @@ TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
   }
   const std::string content = random_bytes(length, 4);
   for (const Case& c : cases) {
-    auto [window, log] = measured_window(content, WindowSizes{});
+    auto [window, log] = window_over(content, WindowSizes{});
     for (const std::uint64_t at : c.offsets) {
       ASSERT_EQ(read_fully(*window, at, 200), content.substr(at, 200)) << c.walk << " at " << at;
     }
@@ -267,23 +220,27 @@ TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
   }
 }
 
-TEST(ReadWindowTest, LongReadsAndReadsBeforeTheLengthIsKnownGoStraightToTheFile) {
-  auto [file, log] = memory_file(random_bytes(100'000, 5));
-  ReadWindow window(std::move(file));
-  EXPECT_EQ(read_fully(window, 10, 300), log->content.substr(10, 300));
-  ASSERT_EQ(window.seek_to_end(), 100'000u);
-  EXPECT_EQ(read_fully(window, 50'000, 40'000), log->content.substr(50'000, 40'000));
-  EXPECT_EQ(log->reads, (Reads{{10, 300}, {50'000, 40'000}}));
+TEST(ReadWindowTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {
+  const std::string content = random_bytes(100'000, 5);
+  auto [plain, plain_log] = window_over(content, std::nullopt);
+  plain_log->max_per_read = 100;
+  EXPECT_EQ(read_fully(*plain, 10, 300), content.substr(10, 300));
+  EXPECT_EQ(read_fully(*plain, 10, 300), content.substr(10, 300));
+  EXPECT_EQ(plain_log->reads,
+            (Reads{{10, 300}, {110, 200}, {210, 100}, {10, 300}, {110, 200}, {210, 100}}));
+  auto [window, log] = window_over(content, WindowSizes{});
+  EXPECT_EQ(read_fully(*window, 50'000, 40'000), content.substr(50'000, 40'000));
+  EXPECT_EQ(log->reads, (Reads{{50'000, 40'000}}));
 }
 
 TEST(ReadWindowTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
-  auto [window, log] = measured_window(random_bytes(1000, 6), tiny);
+  auto [window, log] = window_over(random_bytes(1000, 6), tiny);
   EXPECT_EQ(read_fully(*window, 3, 10), log->content.substr(3, 10));
   log->fail_from_read = log->read_count;
   log->read_error = IoError::from_os_code(EIO);
   EXPECT_EQ(read_fully(*window, 20, 10), log->content.substr(20, 10));
   char bytes[10];
-  const auto failed = window->read_at(500, bytes);
+  const auto failed = window->bytes_at(500, 10, bytes);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), IoError::from_os_code(EIO));
   // A failed fill leaves nothing behind: the next read of that place asks the file again.
@@ -293,16 +250,39 @@ TEST(ReadWindowTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
 }
 
 TEST(ReadWindowTest, AShortenedFileIsMetAtTheNextFillNotBefore) {
-  auto [window, log] = measured_window(random_bytes(1000, 7), tiny);
+  auto [window, log] = window_over(random_bytes(1000, 7), tiny);
   const std::string held = log->content.substr(0, 32);
   EXPECT_EQ(read_fully(*window, 0, 4), held.substr(0, 4));
   log->content.resize(10);
   // The window read before the cut still gives what the file held then.
   EXPECT_EQ(read_fully(*window, 20, 12), held.substr(20, 12));
-  // A fill past the new end finds nothing: the read gives 0, as the file itself would.
+  // A fill past the new end finds nothing: the read gives 0 bytes, as the file itself would.
   EXPECT_EQ(read_fully(*window, 600, 10), "");
   // The other window, read before the cut, is still held.
   EXPECT_EQ(read_fully(*window, 5, 10), held.substr(5, 10));
+}
+
+TEST(ReadWindowTest, SizesThatAreNotPowersOfTwoInOrderAreRefused) {
+  struct Case {
+    WindowSizes sizes;
+    bool valid;
+  } const cases[] = {
+      {WindowSizes{}, true},
+      {tiny, true},
+      {{.align = 1, .first_fill_len = 1, .window_len = 1}, true},
+      {{.align = 24, .first_fill_len = 32, .window_len = 64}, false},
+      {{.align = 16, .first_fill_len = 48, .window_len = 64}, false},
+      {{.align = 16, .first_fill_len = 32, .window_len = 96}, false},
+      {{.align = 0, .first_fill_len = 32, .window_len = 64}, false},
+      {{.align = 64, .first_fill_len = 32, .window_len = 64}, false},
+      {{.align = 16, .first_fill_len = 128, .window_len = 64}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.sizes.valid(), c.valid)
+        << c.sizes.align << " " << c.sizes.first_fill_len << " " << c.sizes.window_len;
+  }
+  EXPECT_DEATH(window_over("abc", WindowSizes{.align = 16, .first_fill_len = 48, .window_len = 64}),
+               "");
 }
 
 SeededGenerator random = testing::fixed_seed_generator<1>();
@@ -317,7 +297,7 @@ TEST(ReadWindowTest, TheReaderOverAWindowReportsAShortenedFileAtTheFillThatMeets
   // the fill after it reports where it found the end.
   log->change_after_read = 0;
   log->change = [](std::string& bytes) { bytes.resize(100); };
-  auto reader = TovikReader::from_file(std::make_unique<ReadWindow>(std::move(file)), random);
+  auto reader = TovikReader::from_file(std::move(file), random, WindowSizes{});
   ASSERT_TRUE(reader.has_value());
   std::string printed;
   IoResult<std::optional<std::string>> line;

@@ -92,10 +92,8 @@ class ReaderCheck {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
     log->record_reads = false;
-    if (window_) {
-      file = std::make_unique<ReadWindow>(std::move(file), *window_);
-    }
-    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
+    auto reader =
+        TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
     require(ReaderPeer::file_len(*reader) == content_.size(),
             [] { return "file_len is not the content's length"; });
@@ -166,12 +164,10 @@ class ReaderCheck {
     auto [file, log] = memory_file(content_);
     log->max_per_read = max_per_read_;
     log->record_reads = false;
-    // Through a window too: a fill cut short by the new end gives no view, and the scans' reads
-    // find the end where the file itself would.
-    if (window_) {
-      file = std::make_unique<ReadWindow>(std::move(file), *window_);
-    }
-    auto reader = TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_);
+    // Through a window too: a fill cut short by the new end gives fewer bytes, and the scans find
+    // the end where the file itself would.
+    auto reader =
+        TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
     log->content.resize(cut);
     const std::string ends = "A read at byte: " + std::to_string(cut) +

@@ -385,5 +385,49 @@ TEST(RunToolTest, RandPicksEachLineByItsLengthInBytes) {
   EXPECT_LE(short_count, mean + spread);
 }
 
+// Another process writes a line feed into a long line after the scans have walked it and before
+// its bytes are read straight from the file: the line is not printed as two, nor with the line
+// feed in it. The run ends with one report naming the line, after the lines before it.
+TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
+  const std::string content = "first\n" + std::string(40'000, 'x') + "\nlast\n";
+  const std::string report =
+      "Error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
+      "40006 could not be read whole: the file changed while it was read\" }\n";
+  const struct Case {
+    std::vector<std::string> words;
+    std::string output;
+  } cases[] = {{{"start", "3"}, "first\n"}, {{"end", "x"}, "last\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    CommandLine command_line;
+    command_line.file_path = input_path;
+    command_line.words = c.words;
+    std::shared_ptr<MemoryFileLog> log;
+    std::optional<std::size_t> change_after;
+    const FileOpener open_file =
+        [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      auto [file, file_log] = memory_file(content);
+      file_log->change_after_read = change_after;
+      file_log->change = [](std::string& bytes) { bytes[20'000] = '\n'; };
+      log = file_log;
+      return std::move(file);
+    };
+    // A first run finds the read of the long line, too long for a window; the second changes
+    // the file just before it.
+    MemoryConsole console;
+    SeededGenerator random = fixed_seed_generator<1>();
+    ASSERT_EQ(report_outcome(run_tool(command_line, console, open_file, random), console), 0);
+    const auto line_read =
+        std::ranges::find_if(log->reads, [](const auto& read) { return read.second >= 40'000; });
+    ASSERT_NE(line_read, log->reads.end());
+    ASSERT_GT(line_read, log->reads.begin());
+    change_after = static_cast<std::size_t>(line_read - log->reads.begin() - 1);
+    MemoryConsole changed;
+    EXPECT_EQ(report_outcome(run_tool(command_line, changed, open_file, random), changed), 1);
+    EXPECT_EQ(changed.output, c.output);
+    EXPECT_EQ(changed.error, report);
+  }
+}
+
 }  // namespace
 }  // namespace tovik::testing
