@@ -17,12 +17,6 @@
 
 namespace {
 
-struct Verdict {
-  const char* name;
-  bool runs;
-  bool (*judge)(std::string_view);
-};
-
 // The nanoseconds per line that `judge` takes over `lines`, the best of fifteen rounds; exits when
 // a line fails, which would time the wrong thing.
 double nanoseconds_per_line(bool (*judge)(std::string_view),
@@ -74,15 +68,10 @@ int main(int argc, char** argv) {
     file_lines.push_back(std::string_view(text).substr(at, end - at));
     at = end + 1;
   }
-  const Verdict verdicts[] = {
-      {"portable", true, tovik::is_well_formed_portable},
-      {"SSSE3", tovik::have_ssse3(), tovik::is_well_formed_ssse3},
-      {"AVX2", tovik::have_avx2(), tovik::is_well_formed_avx2},
-      {"AVX-512", tovik::have_avx512(), tovik::is_well_formed_avx512},
-  };
   std::printf("%-12s %8s", "lines", "bytes");
-  for (const Verdict& verdict : verdicts) {
-    std::printf(" %10s ns %6s GB/s", verdict.name, "");
+  for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
+    std::printf(" %10.*s ns %6s GB/s", static_cast<int>(verdict.name.size()), verdict.name.data(),
+                "");
   }
   std::printf("\n");
   const auto report = [&](const char* name, const std::vector<std::string_view>& lines) {
@@ -92,8 +81,8 @@ int main(int argc, char** argv) {
     }
     const double mean = static_cast<double>(bytes) / static_cast<double>(lines.size());
     std::printf("%-12s %8.1f", name, mean);
-    for (const Verdict& verdict : verdicts) {
-      if (!verdict.runs) {
+    for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
+      if (!verdict.runs()) {
         std::printf(" %13s %11s", "-", "-");
         continue;
       }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "text/utf8_verdict.h"
 
@@ -176,11 +177,17 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
   return {sequence_start, 0};
 }
 
+bool always() {
+  return true;
+}
+
 }  // namespace
+
+namespace portable_verdict {
 
 // Lines are mostly ASCII: blocks of 32 bytes, then of 8, that hold nothing else cost one test
 // each.
-bool is_well_formed_portable(std::string_view text) {
+bool is_well_formed(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::uint64_t state = accept_state;
@@ -197,6 +204,35 @@ bool is_well_formed_portable(std::string_view text) {
   return in_state(state, accept_state);
 }
 
+}  // namespace portable_verdict
+
+// The widest first, so that the first the processor runs is the fastest it runs.
+constexpr Utf8Verdict verdicts[] = {
+#if defined(TOVIK_HAVE_AVX512_VERDICT)
+    {"AVX512", avx512_verdict::processor_runs, avx512_verdict::is_well_formed},
+#endif
+#if defined(TOVIK_HAVE_AVX2_VERDICT)
+    {"AVX2", avx2_verdict::processor_runs, avx2_verdict::is_well_formed},
+#endif
+#if defined(TOVIK_HAVE_SSSE3_VERDICT)
+    {"SSSE3", ssse3_verdict::processor_runs, ssse3_verdict::is_well_formed},
+#endif
+#if defined(TOVIK_HAVE_NEON_VERDICT)
+    {"NEON", always, neon_verdict::is_well_formed},
+#endif
+    {"Portable", always, portable_verdict::is_well_formed},
+};
+
+std::span<const Utf8Verdict> utf8_verdicts() {
+  return verdicts;
+}
+
+const Utf8Verdict& chosen_utf8_verdict() {
+  static const Utf8Verdict& chosen =
+      *std::ranges::find_if(verdicts, [](const Utf8Verdict& verdict) { return verdict.runs(); });
+  return chosen;
+}
+
 std::string Utf8Error::describe() const {
   if (error_len == 0) {
     return "incomplete utf-8 byte sequence from index " + std::to_string(valid_up_to);
@@ -208,10 +244,7 @@ std::string Utf8Error::describe() const {
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
   // The fast answer first, for the text that passes; the state machine then finds where the
   // text that fails goes wrong.
-  static const auto fast_verdict = have_avx512()  ? is_well_formed_avx512
-                                   : have_avx2()  ? is_well_formed_avx2
-                                   : have_ssse3() ? is_well_formed_ssse3
-                                                  : is_well_formed_portable;
+  static const auto fast_verdict = chosen_utf8_verdict().judge;
   if (fast_verdict(text)) [[likely]] {
     return {};
   }

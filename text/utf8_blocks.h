@@ -2,81 +2,50 @@
 // lookups on the nibbles of itself and the byte before it, after the method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //
-// Each verdict's file includes this header after the standard headers, inside a region of its own
-// instruction set (`#pragma GCC target`, or clang's `#pragma clang attribute`), so that the code
-// here is compiled for that set alone. Everything here is
-// internal to the including file: the linker never merges one file's copy with the other's, which
-// would run instructions the processor may lack.
+// A verdict's file includes this header after the standard headers, inside the region of its
+// instruction set where it has one (utf8_target_region.h), and gives the check its operations as
+// a type `Ops` of its own namespace. Every function here is a template over that type, so each
+// verdict's copy is compiled for its own instruction set and named for it: the linker never
+// merges one verdict's copy with another's, which would run instructions the processor may lack.
+// An operation type holds:
+//   Vector; width, its bytes; load, zero, splat(byte); table(16 entries) and lookup(table,
+//   indexes) for indexes 0 to 15; both, either, differ (and, or, xor); minus_or_zero (a saturated
+//   subtraction); high_nibbles; is_ascii and is_zero; before<distance>(input, previous), the
+//   bytes `distance` (1 to 3) before each of `input`'s; last_bytes(end, count), the `count` bytes
+//   before `end` followed by zeros.
 #pragma once
-
-#if defined(__x86_64__)
-
-#include <immintrin.h>
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
-namespace tovik {
-namespace {
+namespace tovik::utf8_blocks {
 
-// A shuffle index that yields a zero byte.
+// Lookup indexes that move the last n of sixteen bytes to the front and zero the rest, loaded from
+// 16 - n: SSSE3's shuffle and NEON's table lookup both give zero for the index 0x80.
 constexpr char zero_lane = static_cast<char>(0x80);
-
-// Shuffle indexes that move the last n of sixteen bytes to the front and zero the rest, loaded
-// from 16 - n.
 alignas(16) constexpr char front_or_zero[32] = {
     0,         1,         2,         3,         4,         5,         6,         7,
     8,         9,         10,        11,        12,        13,        14,        15,
     zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane,
     zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane, zero_lane};
 
-// The operations the block check needs on sixteen bytes (SSSE3).
-struct Vector128 {
-  using Vector = __m128i;
-  static constexpr std::size_t width = 16;
-
-  static Vector load(const char* bytes) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  }
-  static Vector zero() { return _mm_setzero_si128(); }
-  static Vector splat(char byte) { return _mm_set1_epi8(byte); }
-  // A table of sixteen entries for lookup.
-  static Vector table(const std::array<char, 16>& entries) { return load(entries.data()); }
-  static Vector lookup(Vector table, Vector indexes) { return _mm_shuffle_epi8(table, indexes); }
-  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
-  static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
-  static Vector minus_or_zero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
-  static Vector high_nibbles(Vector bytes) {
-    return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
-  }
-  static bool is_ascii(Vector bytes) { return _mm_movemask_epi8(bytes) == 0; }
-  static bool is_zero(Vector bytes) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0xFFFF;
-  }
-  // The bytes that come `distance` before each byte of `input`, where `previous` came before it.
-  template <int distance>
-  static Vector before(Vector input, Vector previous) {
-    return _mm_alignr_epi8(input, previous, 16 - distance);
-  }
-  // The `count` (0 to 16) bytes before `end` followed by zeros; the sixteen bytes before `end`
-  // are readable. Moving them to the front costs less than a copy.
-  static Vector last_bytes(const char* end, std::size_t count) {
-    return _mm_shuffle_epi8(load(end - 16), load(front_or_zero + 16 - count));
-  }
-};
-
 // What may be wrong with a pair of bytes, one bit each. A pair is ill-formed when all three
 // lookups (the first byte's high nibble, its low nibble, the second byte's high nibble) agree on
 // a bit.
-constexpr char too_short = 1 << 0;       // a lead or ASCII, then a lead or ASCII, after a lead
-constexpr char too_long = 1 << 1;        // ASCII, then a continuation
-constexpr char overlong_3 = 1 << 2;      // E0, then 80..9F
-constexpr char too_large = 1 << 3;       // F4, then 90..BF; F5..FF, then 90..BF
-constexpr char surrogate = 1 << 4;       // ED, then A0..BF
-constexpr char overlong_2 = 1 << 5;      // C0 or C1, then a continuation
-constexpr char too_large_1000 = 1 << 6;  // F5..FF, then 80..8F
-constexpr char overlong_4 = 1 << 6;      // F0, then 80..8F
+constexpr char too_short = 1 << 0;   // a lead or ASCII, then a lead or ASCII, after a lead
+constexpr char too_long = 1 << 1;    // ASCII, then a continuation
+constexpr char overlong_3 = 1 << 2;  // E0, then 80..9F
+constexpr char too_large = 1 << 3;   // F4, then 90..BF; F5..FF, then 90..BF
+constexpr char surrogate = 1 << 4;   // ED, then A0..BF
+constexpr char overlong_2 = 1 << 5;  // C0 or C1, then a continuation
+// Nine faults in eight bits: these two share one. Both are a lead of high nibble F followed by
+// 80..8F, so the first byte's high nibble and the second byte give them the same entries; only the
+// first byte's low nibble tells them apart, and its table sets the bit for 0 (F0) and for 5 to F
+// (F5..FF) but not for 1 to 4, where F1..F4 followed by 80..8F is well-formed.
+constexpr char too_large_1000 = 1 << 6;                        // F5..FF, then 80..8F
+constexpr char overlong_4 = 1 << 6;                            // F0, then 80..8F
 constexpr char two_continuations = static_cast<char>(1 << 7);  // a continuation, then another
 // The bits whose verdict does not depend on the first byte's low nibble.
 constexpr char carry = too_short | too_long | two_continuations;
@@ -206,7 +175,18 @@ bool blocks_well_formed(const char* bytes, std::size_t size) {
   return check.well_formed();
 }
 
-}  // namespace
-}  // namespace tovik
+// Returns true when `text`, shorter than a block of `Ops`, is well-formed: for operations whose
+// last_bytes reads a whole block before the end, which such a text does not have.
+template <class Ops>
+bool copied_well_formed(std::string_view text) {
+  char block[Ops::width] = {};
+  // An empty view may point nowhere, and memcpy takes no null pointer even for no bytes.
+  if (!text.empty()) {
+    std::memcpy(block, text.data(), text.size());
+  }
+  BlockCheck<Ops> check;
+  check.take(Ops::load(block));
+  return check.well_formed();
+}
 
-#endif
+}  // namespace tovik::utf8_blocks

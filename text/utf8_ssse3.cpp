@@ -2,51 +2,43 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "text/utf8_verdict.h"
 
-#if TOVIK_HAVE_SSSE3_VERDICT
+#if defined(TOVIK_HAVE_SSSE3_VERDICT)
 
-namespace tovik {
+#include <immintrin.h>
 
-bool have_ssse3() {
+#include "text/utf8_target_region.h"
+
+namespace tovik::ssse3_verdict {
+
+bool processor_runs() {
   static const bool supported = __builtin_cpu_supports("ssse3");
   return supported;
 }
 
-}  // namespace tovik
+}  // namespace tovik::ssse3_verdict
 
-#include <immintrin.h>
+// Everything from here to the end of the region runs only where processor_runs says so.
+TOVIK_BEGIN_TARGET_REGION("ssse3")
+#include "text/utf8_sse128.h"
 
-// Everything from here to the end of the region runs only where have_ssse3 says so.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("ssse3")
-#endif
-#include "text/utf8_blocks.h"
+namespace tovik::ssse3_verdict {
 
-namespace tovik {
+struct InstructionSet;
+using Ops = utf8_blocks::Sse128<InstructionSet>;
 
-bool is_well_formed_ssse3(std::string_view text) {
-  if (text.size() >= Vector128::width) {
-    return blocks_well_formed<Vector128>(text.data(), text.size());
+bool is_well_formed(std::string_view text) {
+  if (text.size() < Ops::width) {
+    return utf8_blocks::copied_well_formed<Ops>(text);
   }
-  // Too short to take from the text a block that ends where it ends.
-  char block[Vector128::width] = {};
-  std::memcpy(block, text.data(), text.size());
-  BlockCheck<Vector128> check;
-  check.take(Vector128::load(block));
-  return check.well_formed();
+  return utf8_blocks::blocks_well_formed<Ops>(text.data(), text.size());
 }
 
-}  // namespace tovik
+}  // namespace tovik::ssse3_verdict
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+TOVIK_END_TARGET_REGION()
 
 #endif

@@ -109,18 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checked ? "accepted what the reference rejects" : "rejected what the reference accepts",
         text);
   }
-  // The check takes one fast verdict; each of the others must give the same.
-  if (tovik::is_well_formed_portable(text) != expected.has_value()) {
-    report_mismatch("the portable verdict differs from the reference", text);
-  }
-  if (tovik::have_ssse3() && tovik::is_well_formed_ssse3(text) != expected.has_value()) {
-    report_mismatch("the SSSE3 verdict differs from the reference", text);
-  }
-  if (tovik::have_avx2() && tovik::is_well_formed_avx2(text) != expected.has_value()) {
-    report_mismatch("the AVX2 verdict differs from the reference", text);
-  }
-  if (tovik::have_avx512() && tovik::is_well_formed_avx512(text) != expected.has_value()) {
-    report_mismatch("the AVX-512 verdict differs from the reference", text);
+  // The check asks one verdict; every verdict this processor runs must give the same.
+  for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
+    if (verdict.runs() && verdict.judge(text) != expected.has_value()) {
+      std::fprintf(stderr, "the %.*s verdict\n", static_cast<int>(verdict.name.size()),
+                   verdict.name.data());
+      report_mismatch("a verdict differs from the reference", text);
+    }
   }
   if (checked) {
     return 0;

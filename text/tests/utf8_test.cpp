@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,33 +14,17 @@
 #include "text/utf8_verdict.h"
 
 namespace tovik {
-namespace {
 
-// The fast verdicts, each with what says whether this processor runs it.
-struct FastVerdict {
-  const char* name;
-  bool (*runs)();
-  bool (*judge)(std::string_view);
-};
-
-void PrintTo(const FastVerdict& verdict, std::ostream* out) {
+// Where argument-dependent lookup finds it, so that a failing verdict test names its verdict.
+void PrintTo(const Utf8Verdict& verdict, std::ostream* out) {
   *out << verdict.name;
 }
 
-bool always() {
-  return true;
-}
-
-const FastVerdict fast_verdicts[] = {
-    {"Portable", always, is_well_formed_portable},
-    {"SSSE3", have_ssse3, is_well_formed_ssse3},
-    {"AVX2", have_avx2, is_well_formed_avx2},
-    {"AVX512", have_avx512, is_well_formed_avx512},
-};
+namespace {
 
 // Expects each of the fast verdicts this processor runs to give `well_formed` for `text`.
 void expect_verdicts(std::string_view text, bool well_formed) {
-  for (const FastVerdict& verdict : fast_verdicts) {
+  for (const Utf8Verdict& verdict : utf8_verdicts()) {
     if (verdict.runs()) {
       EXPECT_EQ(verdict.judge(text), well_formed)
           << verdict.name << ": " << ::testing::PrintToString(std::string(text));
@@ -177,8 +163,8 @@ TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
   }
 }
 
-// The vector verdicts, each on its own, where the processor runs it.
-class VectorVerdictTest : public ::testing::TestWithParam<FastVerdict> {
+// Each verdict on its own, where the processor runs it, whichever the check would choose.
+class VerdictTest : public ::testing::TestWithParam<Utf8Verdict> {
  protected:
   void SetUp() override {
     if (!GetParam().runs()) {
@@ -187,8 +173,7 @@ class VectorVerdictTest : public ::testing::TestWithParam<FastVerdict> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Utf8Test, VectorVerdictTest,
-                         ::testing::Values(fast_verdicts[1], fast_verdicts[2], fast_verdicts[3]),
+INSTANTIATE_TEST_SUITE_P(Utf8Test, VerdictTest, ::testing::ValuesIn(utf8_verdicts()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Well-formed text of exactly `size` bytes: ASCII, or when `mixed` characters of each length in
@@ -208,7 +193,7 @@ std::string filler(std::size_t size, bool mixed) {
 // after ASCII and after other sequences, gets the verdict it would get anywhere else. Every
 // straddle of a block's edge (and of the 16-byte lanes within one) and every length of the last
 // block's part is among them.
-TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
+TEST_P(VerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   const struct {
     std::string bytes;
     bool well_formed;  // A wrong piece is wrong in every prefix too, cut off by the text's end.
@@ -227,7 +212,7 @@ TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
       {"\xe2\x82(", false},
       {"\xf0\x9f\x98(", false},
   };
-  const FastVerdict& verdict = GetParam();
+  const Utf8Verdict& verdict = GetParam();
   for (const bool mixed : {false, true}) {
     for (std::size_t size = 0; size <= 140; ++size) {
       for (std::size_t at = 0; at < size; ++at) {
@@ -245,10 +230,10 @@ TEST_P(VectorVerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   }
 }
 
-// The verdicts are two implementations apart: the state machine and the nibble tables. On text
-// made of every kind of piece, at every offset from the blocks' edges, each vector verdict agrees
-// with the portable one, and the check with both and with where it puts the first fault.
-TEST_P(VectorVerdictTest, AgreesWithThePortableVerdictOnGeneratedText) {
+// On text made of every kind of piece, at every offset from the blocks' edges, well-formed up to
+// one piece that may be wrong: no piece begins with a continuation byte, so the text is
+// well-formed exactly when that piece is, and otherwise its first fault is where the piece is.
+TEST_P(VerdictTest, JudgesGeneratedTextAsItWasMade) {
   const std::vector<std::string> pieces = {
       "a",
       "abcdefghijklmnopq",
@@ -286,30 +271,61 @@ TEST_P(VectorVerdictTest, AgreesWithThePortableVerdictOnGeneratedText) {
   std::uniform_int_distribution<int> count(0, 40);
   std::size_t accepted = 0;
   for (int i = 0; i < 20000; ++i) {
-    // Most texts are well-formed up to one piece that may be wrong.
     std::string text(static_cast<std::size_t>(i % 65), ' ');
     const int before = count(random);
     for (int j = 0; j < before; ++j) {
       text += pieces[good_piece(random)];
     }
-    text += pieces[i % 3 == 0 ? good_piece(random) : any_piece(random)];
+    const std::size_t piece_at = text.size();
+    const std::size_t piece = i % 3 == 0 ? good_piece(random) : any_piece(random);
+    text += pieces[piece];
     const int after = count(random) / 4;
     for (int j = 0; j < after; ++j) {
       text += pieces[good_piece(random)];
     }
+    const bool well_formed = piece < first_wrong;
+    ASSERT_EQ(GetParam().judge(text), well_formed) << ::testing::PrintToString(text);
     const auto checked = check_utf8(text);
-    const bool portable = is_well_formed_portable(text);
-    ASSERT_EQ(GetParam().judge(text), portable) << ::testing::PrintToString(text);
-    ASSERT_EQ(checked.has_value(), portable) << ::testing::PrintToString(text);
+    ASSERT_EQ(checked.has_value(), well_formed) << ::testing::PrintToString(text);
     if (!checked) {
-      EXPECT_TRUE(
-          is_well_formed_portable(std::string_view(text).substr(0, checked.error().valid_up_to)));
+      EXPECT_EQ(checked.error().valid_up_to, piece_at) << ::testing::PrintToString(text);
     }
-    accepted += portable ? 1 : 0;
+    accepted += well_formed ? 1 : 0;
   }
   // Both outcomes are well represented.
   EXPECT_GT(accepted, 5000U);
   EXPECT_LT(accepted, 15000U);
+}
+
+// A default view holds no bytes and may point nowhere: a verdict that copies a short text must
+// not hand that pointer on, since memcpy takes no null pointer even for no bytes.
+TEST_P(VerdictTest, EmptyViewThatPointsNowhereIsNotCopied) {
+  EXPECT_TRUE(GetParam().judge(std::string_view{}));
+  EXPECT_TRUE(check_utf8(std::string_view{}).has_value());
+}
+
+// Each text fills an allocation of its own exactly, so that the address sanitizer sees a verdict
+// read a byte before or after it, at every length up to past three blocks of the widest verdict,
+// with its last sequence whole, cut short or wrong.
+TEST_P(VerdictTest, ReadsOnlyTheTextAtEveryLength) {
+  const struct {
+    std::string_view end;
+    bool well_formed;
+  } endings[] = {{"", true}, {"\xf0\x9f\x98\x80", true}, {"\xf0\x9f\x98", false}, {"\xff", false}};
+  for (std::size_t size = 0; size <= 200; ++size) {
+    for (const bool mixed : {false, true}) {
+      for (const auto& ending : endings) {
+        if (ending.end.size() > size) {
+          continue;
+        }
+        const std::string text = filler(size - ending.end.size(), mixed) + std::string(ending.end);
+        const auto bytes = std::make_unique_for_overwrite<char[]>(size);
+        std::ranges::copy(text, bytes.get());
+        ASSERT_EQ(GetParam().judge(std::string_view(bytes.get(), size)), ending.well_formed)
+            << ::testing::PrintToString(text);
+      }
+    }
+  }
 }
 
 TEST(Utf8Test, DescriptionsNameLengthAndIndex) {
