@@ -24,10 +24,30 @@ function(tovik_add_test name)
   endif()
 endfunction()
 
+# A Linux tool built for another processor runs under the emulator: the process tests start it
+# through a script that hands it to the emulator, so that every way they start it (directly, under
+# a shell or a limit setter, after a fork) works without the system knowing the binary's format.
+# The Windows build's tests run the tool from inside Wine, which starts it itself.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  set(tovik_emulated_tool ${CMAKE_BINARY_DIR}/tovik-emulated)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" tovik_emulator_words)
+  file(GENERATE OUTPUT ${tovik_emulated_tool}
+    CONTENT "#!/bin/sh\n# Runs the built tool under the emulator.\nexec '${tovik_emulator_words}' '$<TARGET_FILE:tovik>' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+      WORLD_READ WORLD_EXECUTE)
+endif()
+
 # tovik_add_process_test(NAME SOURCES... LIBS...): a tovik_add_test that runs the built tool as a
-# process; the tool's path reaches the test as TOVIK_TOOL_PATH.
+# process; the tool's path reaches the test as TOVIK_TOOL_PATH, and TOVIK_TOOL_EMULATED is 1 where
+# that path is the script that runs it under the emulator.
 function(tovik_add_process_test name)
   tovik_add_test(${name} ${ARGN})
-  target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="$<TARGET_FILE:tovik>")
+  if(tovik_emulated_tool)
+    target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="${tovik_emulated_tool}"
+      TOVIK_TOOL_EMULATED=1)
+  else()
+    target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="$<TARGET_FILE:tovik>"
+      TOVIK_TOOL_EMULATED=0)
+  endif()
   add_dependencies(${name} tovik)
 endfunction()

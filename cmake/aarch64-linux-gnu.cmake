@@ -1,0 +1,24 @@
+# Cross-builds tovik for 64-bit Arm Linux with Debian's cross compiler; the tests run under
+# qemu-aarch64 (user-mode emulation), which finds the target's loader and libraries in its root.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+
+set(tovik_target_root /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH ${tovik_target_root})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The target's own binutils read the tool's headers and strip the packaged tool.
+set(CMAKE_READELF aarch64-linux-gnu-readelf)
+set(CMAKE_OBJCOPY aarch64-linux-gnu-objcopy)
+set(CMAKE_STRIP aarch64-linux-gnu-strip)
+
+# CTest runs the test programs, and lists their cases, under the emulator. Its code cache is kept
+# small, so that the memory tests' address-space limit leaves the tool the room it has natively.
+find_program(TOVIK_QEMU_AARCH64 qemu-aarch64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${TOVIK_QEMU_AARCH64};-L;${tovik_target_root}")
