@@ -24,30 +24,51 @@ function(tovik_add_test name)
   endif()
 endfunction()
 
-# A Linux tool built for another processor runs under the emulator: the process tests start it
-# through a script that hands it to the emulator, so that every way they start it (directly, under
-# a shell or a limit setter, after a fork) works without the system knowing the binary's format.
-# The Windows build's tests run the tool from inside Wine, which starts it itself.
+# A Linux program built for another processor runs under the emulator. The tests that start one
+# themselves start it through a script that hands it to the emulator, so that every way they
+# start it (from a shell, after a fork, from a copy) works without the system knowing the
+# binary's format. The Windows build's tests start the tool from inside Wine, which runs it
+# itself.
 if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
-  set(tovik_emulated_tool ${CMAKE_BINARY_DIR}/tovik-emulated)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" tovik_emulator_words)
-  file(GENERATE OUTPUT ${tovik_emulated_tool}
-    CONTENT "#!/bin/sh\n# Runs the built tool under the emulator.\nexec '${tovik_emulator_words}' '$<TARGET_FILE:tovik>' \"$@\"\n"
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-      WORLD_READ WORLD_EXECUTE)
+  set(TOVIK_EMULATED ON)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" tovik_quoted_emulator)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " tovik_emulator_words)
+else()
+  set(TOVIK_EMULATED OFF)
 endif()
 
+# tovik_startable_path(TARGET VARIABLE): sets VARIABLE to a path that starts TARGET's program on
+# this machine: the program itself, or under emulation the script that runs it.
+function(tovik_startable_path target variable)
+  if(TOVIK_EMULATED)
+    set(script ${CMAKE_BINARY_DIR}/${target}-emulated)
+    set(${variable} ${script} PARENT_SCOPE)
+    get_property(made GLOBAL PROPERTY tovik_emulated_scripts)
+    if(script IN_LIST made)
+      return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY tovik_emulated_scripts ${script})
+    file(GENERATE OUTPUT ${script}
+      CONTENT "#!/bin/sh\n# Runs ${target} under the emulator.\nexec '${tovik_quoted_emulator}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+  else()
+    set(${variable} $<TARGET_FILE:${target}> PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tovik_add_process_test(NAME SOURCES... LIBS...): a tovik_add_test that runs the built tool as a
-# process; the tool's path reaches the test as TOVIK_TOOL_PATH, and TOVIK_TOOL_EMULATED is 1 where
-# that path is the script that runs it under the emulator.
+# process; the path that starts it reaches the test as TOVIK_TOOL_PATH. Under emulation a wrapper
+# that sets a limit first names the emulator and the tool themselves (TOVIK_TOOL_EMULATOR, its
+# words separated by spaces, and TOVIK_TOOL_BINARY), so that no script needs room under that
+# limit.
 function(tovik_add_process_test name)
   tovik_add_test(${name} ${ARGN})
-  if(tovik_emulated_tool)
-    target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="${tovik_emulated_tool}"
-      TOVIK_TOOL_EMULATED=1)
-  else()
-    target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="$<TARGET_FILE:tovik>"
-      TOVIK_TOOL_EMULATED=0)
+  tovik_startable_path(tovik tool_path)
+  target_compile_definitions(${name} PRIVATE TOVIK_TOOL_PATH="${tool_path}")
+  if(TOVIK_EMULATED)
+    target_compile_definitions(${name} PRIVATE
+      TOVIK_TOOL_EMULATOR="${tovik_emulator_words}" TOVIK_TOOL_BINARY="$<TARGET_FILE:tovik>")
   endif()
   add_dependencies(${name} tovik)
 endfunction()

@@ -126,12 +126,13 @@ include(CPack)
 
 if(TOVIK_TESTS AND NOT WIN32)
   # Tab completion in each real shell, held to the command table's words.
+  tovik_startable_path(command_words command_words_path)
   foreach(completion IN ITEMS "bash;tovik.bash" "zsh;_tovik" "fish;tovik.fish")
     list(GET completion 0 shell)
     list(GET completion 1 script)
     add_test(NAME ${shell}_completion
       COMMAND bash ${PROJECT_SOURCE_DIR}/completion/completion_test.sh ${shell}
-        ${PROJECT_SOURCE_DIR}/completion/${script} $<TARGET_FILE:command_words>)
+        ${PROJECT_SOURCE_DIR}/completion/${script} ${command_words_path})
     set_tests_properties(${shell}_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   endforeach()
   # The README's install section names the packages this version makes.

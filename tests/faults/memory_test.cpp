@@ -35,6 +35,10 @@ class MemoryFaultTest : public ::testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room to start";
 #endif
+#ifdef TOVIK_TOOL_EMULATOR
+    GTEST_SKIP() << "the emulator's code buffer alone takes 128 MiB of address space, the limit "
+                    "these tests set";
+#endif
   }
 
   // A file of `size` zeros and no line feed: one line, valid UTF-8 (U+0000 repeated).

@@ -130,6 +130,10 @@ TEST_F(OutputFaultTest, ParentsBlockedSigpipeStillEndsTheToolBySigpipe) {
 // The first process of a PID namespace (a container's entry point) ignores the SIGPIPE it raises
 // itself: it still ends quietly, with the status a shell shows for the signal.
 TEST_F(OutputFaultTest, FirstProcessOfAPidNamespaceEndsQuietlyOnABrokenPipe) {
+#ifdef TOVIK_TOOL_EMULATOR
+  GTEST_SKIP() << "under user-mode emulation the namespace's first process is the emulator, "
+                  "which passes SIGPIPE on to the tool and waits to die of it";
+#endif
   if (run_program("unshare", {"--pid", "--fork", "true"}).exit_status != 0) {
     GTEST_SKIP() << "unshare cannot make a PID namespace here";
   }

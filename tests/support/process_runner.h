@@ -1,8 +1,10 @@
 // Running a program as a child process in tests: arguments in, exact output, errors and status out.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovik::testing {
@@ -55,12 +57,21 @@ inline RunResult run_tool_process(const std::vector<std::string>& arguments,
 }
 
 /// Runs the tool under `wrapper` (a shell, a limit setter): the wrapper's own arguments, then the
-/// tool's path, then `arguments`.
+/// tool's path (under emulation, the emulator's words and the tool's), then `arguments`.
 inline RunResult run_tool_process_under(const std::string& wrapper,
                                         std::vector<std::string> wrapper_arguments,
                                         const std::vector<std::string>& arguments,
                                         const RunOptions& options = {}) {
+#ifdef TOVIK_TOOL_EMULATOR
+  for (std::string_view words = TOVIK_TOOL_EMULATOR; !words.empty();) {
+    const std::string_view word = words.substr(0, words.find(' '));
+    wrapper_arguments.emplace_back(word);
+    words.remove_prefix(std::min(words.size(), word.size() + 1));
+  }
+  wrapper_arguments.emplace_back(TOVIK_TOOL_BINARY);
+#else
   wrapper_arguments.emplace_back(TOVIK_TOOL_PATH);
+#endif
   wrapper_arguments.insert(wrapper_arguments.end(), arguments.begin(), arguments.end());
   return run_program(wrapper, wrapper_arguments, options);
 }

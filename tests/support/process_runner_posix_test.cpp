@@ -76,6 +76,10 @@ TEST(ProcessRunnerPosixTest, HungChildIsKilledAndFailsTheTest) {
 }
 
 TEST(ProcessRunnerPosixTest, ProgramThatCannotStartFailsTheTest) {
+#ifdef TOVIK_TOOL_EMULATOR
+  GTEST_SKIP() << "user-mode emulation runs posix_spawn's shared-memory child as a fork, so a "
+                  "failed start shows only as the child's status 127";
+#endif
   RunResult result;
   EXPECT_NONFATAL_FAILURE(result = run_program("/nonexistent/program", {}), "cannot start");
   EXPECT_EQ(result.exit_status, -1);
