@@ -43,8 +43,8 @@ if(NOT WIN32 AND NOT TOVIK_SANITIZE)
     set(tovik_link_options -static-pie)
     message(STATUS "Optimised builds of tovik link as a static PIE")
   else()
-    # POSITION_INDEPENDENT_CODE below then links the tool with -pie, where the compiler does
-    # not by default.
+    # Position-independent code (CMAKE_POSITION_INDEPENDENT_CODE, set for every target) then
+    # links the tool with -pie, where the compiler does not by default.
     include(CheckPIESupported)
     check_pie_supported()
     if(TOVIK_STATIC)
@@ -55,27 +55,6 @@ if(NOT WIN32 AND NOT TOVIK_SANITIZE)
       message(STATUS "Optimised builds of tovik link to the shared libraries (TOVIK_STATIC is off)")
     endif()
   endif()
-
-  # A position-independent executable needs position-independent objects in every library it
-  # links, whatever the compiler's default.
-  function(tovik_make_position_independent target)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    foreach(library IN LISTS libraries)
-      if(TARGET ${library})
-        get_target_property(imported ${library} IMPORTED)
-        get_target_property(aliased ${library} ALIASED_TARGET)
-        if(aliased)
-          set(library ${aliased})
-        endif()
-        if(NOT imported)
-          set_property(TARGET ${library} PROPERTY POSITION_INDEPENDENT_CODE ON)
-          tovik_make_position_independent(${library})
-        endif()
-      endif()
-    endforeach()
-  endfunction()
-  set_property(TARGET tovik PROPERTY POSITION_INDEPENDENT_CODE ON)
-  tovik_make_position_independent(tovik)
 
   target_link_options(tovik PRIVATE $<${tovik_optimised}:${tovik_link_options}>)
   # The build fails when a statically linked tool needs a shared library beyond libc or is no
