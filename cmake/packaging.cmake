@@ -118,6 +118,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVIK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # A native build's package is of the machine's architecture, as dpkg names it; a cross build's
+  # is of its target's.
+  if(CMAKE_CROSSCOMPILING)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    else()
+      message(FATAL_ERROR "no Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+  endif()
   # The dependencies are read off the binary: none for a static PIE, the shared libraries it is
   # linked to otherwise.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -138,6 +147,7 @@ if(TOVIK_TESTS AND NOT WIN32)
   # The README's install section names the packages this version makes.
   add_test(NAME readme_install_version
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-      -DDEB=tovik_${PROJECT_VERSION}_amd64.deb -DZIP=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64.zip
+      -DDEB=tovik_${PROJECT_VERSION}_amd64.deb -DARM64_DEB=tovik_${PROJECT_VERSION}_arm64.deb
+      -DZIP=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64.zip
       -P ${CMAKE_CURRENT_LIST_DIR}/check_readme_version.cmake)
 endif()

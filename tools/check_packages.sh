@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes a package from a built tree with CPack and checks what it holds, without installing it.
-#   tools/check_packages.sh deb BUILD_DIR   the Debian package of a Release build: its control
-#                                           data and files, lintian's verdict, and its tool,
-#                                           unpacked, run on the sample file
+#   tools/check_packages.sh deb BUILD_DIR   the Debian package of a Release build (native, or
+#                                           cross-built for arm64): its control data and files,
+#                                           lintian's verdict, and its tool, unpacked, run on the
+#                                           sample file (under qemu-aarch64 for arm64)
 #   tools/check_packages.sh zip BUILD_DIR   the zip of a Windows build: tovik.exe, the README,
 #                                           the documents it links to and the licence
 set -euo pipefail
@@ -46,6 +47,10 @@ cache_value() {
 
 version=$(cache_value CMAKE_PROJECT_VERSION)
 [[ -n $version ]] || fail "$build_dir is not a configured build"
+# A cross build names its package's architecture; a native one leaves it to dpkg.
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+  "$build_dir/CPackConfig.cmake")
+architecture=${architecture:-$(dpkg --print-architecture)}
 listing=$(mktemp "${TMPDIR:-/tmp}/tovik-package.XXXXXX")
 unpacked=$(mktemp -d "${TMPDIR:-/tmp}/tovik-package.XXXXXX")
 trap 'rm -rf "$listing" "$unpacked"' EXIT
@@ -62,7 +67,7 @@ expect_in_listing() {
 case $kind in
   deb)
     (cd "$build_dir" && cpack -G DEB >/dev/null)
-    package=$build_dir/tovik_${version}_amd64.deb
+    package=$build_dir/tovik_${version}_${architecture}.deb
     [[ -f $package ]] || fail "cpack made no $package"
     dpkg-deb --info "$package"
     dpkg-deb --contents "$package" | tee "$listing"
@@ -72,6 +77,8 @@ case $kind in
     done
     [[ $(dpkg-deb --field "$package" Version) == "$version" ]] ||
       fail "$package is not of version $version"
+    [[ $(dpkg-deb --field "$package" Architecture) == "$architecture" ]] ||
+      fail "$package is not for $architecture"
 
     # lintian's errors and warnings, pedantic and experimental ones included, fail the check;
     # its notes are shown.
@@ -81,8 +88,17 @@ case $kind in
 
     dpkg-deb -x "$package" "$unpacked"
     tool=$unpacked/usr/bin/tovik
+    # A tool for another processor runs under its emulator, and is built for that processor.
+    case $architecture in
+      "$(dpkg --print-architecture)") runner=() ;;
+      arm64) runner=(qemu-aarch64) machine=AArch64 ;;
+      *) fail "no emulator is known for $architecture" ;;
+    esac
+    if [[ -v machine ]]; then
+      [[ $(readelf -h "$tool") =~ Machine:\ +$machine ]] || fail "the packaged tool is not for $machine"
+    fi
     expected='Log of the sloop Marten, kept by the second mate.'
-    got=$("$tool" examples/sample.txt start 1)
+    got=$("${runner[@]}" "$tool" examples/sample.txt start 1)
     [[ $got == "$expected" ]] || fail "the packaged tool printed '$got', not '$expected'"
     [[ $(readelf -h "$tool") =~ Type:\ +DYN ]] || fail "the packaged tool is not position-independent"
     sections=$(readelf -S -W "$tool")

@@ -2,7 +2,8 @@
 # Builds a package twice from the same commit and fails unless the two are byte-identical: the
 # package is made, the tree is cleaned and built again from nothing, and the package is made
 # again. The times in both are the commit's (or SOURCE_DATE_EPOCH's).
-# Usage: tools/check_reproducible.sh deb|zip BUILD_DIR   (a Release build, or a Windows build)
+# Usage: tools/check_reproducible.sh deb|zip BUILD_DIR   (a Release build, native or for arm64,
+# or a Windows build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +17,12 @@ fail() {
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [[ -n $version ]] || fail "$build_dir is not a configured build"
+# A cross build names its package's architecture; a native one leaves it to dpkg.
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+  "$build_dir/CPackConfig.cmake")
+architecture=${architecture:-$(dpkg --print-architecture)}
 case $kind in
-  deb) generator=DEB package=$build_dir/tovik_${version}_amd64.deb ;;
+  deb) generator=DEB package=$build_dir/tovik_${version}_${architecture}.deb ;;
   zip) generator=ZIP package=$build_dir/tovik-${version}-win64.zip ;;
   *) fail "unknown package kind '$kind': deb or zip" ;;
 esac
