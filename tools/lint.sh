@@ -4,12 +4,13 @@
 #
 # Usage, from anywhere: tools/lint.sh [BUILD_DIR]
 # clang-tidy reads BUILD_DIR's compile_commands.json (default build-ci, configured with the ci
-# preset when it holds none) and, for the Windows twins, build-windows's (configured with the
-# windows preset when it holds none). It needs node and npm, clang-format-14, clang-tidy-19 and
-# the MinGW-w64 cross compiler.
+# preset when it holds none), build-arm64's for the code as built for 64-bit Arm, and, for the
+# Windows twins, build-windows's (each configured with its preset when it holds none). It needs
+# node and npm, clang-format-14, clang-tidy-19, and the aarch64 and MinGW-w64 cross compilers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-ci}
+arm64_dir=build-arm64
 windows_dir=build-windows
 jobs=$(nproc)
 scratch=$(mktemp -d)
@@ -38,6 +39,9 @@ echo "-- clang-tidy"
 if [[ ! -f "$build_dir/compile_commands.json" ]]; then
   cmake --preset ci >/dev/null
 fi
+if [[ ! -f "$arm64_dir/compile_commands.json" ]]; then
+  cmake --preset arm64 >/dev/null
+fi
 if [[ ! -f "$windows_dir/compile_commands.json" ]]; then
   cmake --preset windows >/dev/null
 fi
@@ -56,6 +60,12 @@ tidy() {
 # model does not follow GoogleTest's assertions (.clang-tidy says more).
 tidy "$build_dir" "$PWD/(text|error|platform|reader|tool)/(?!tests/)"
 tidy "$build_dir" "$PWD/([a-z]+/)?tests/" -checks=-bugprone-unchecked-optional-access
+# The same, as built for 64-bit Arm: what the target chooses (the verdicts, the instruction-set
+# regions) is read with clang's aarch64 target and the cross compiler's headers.
+tidy "$arm64_dir" "$PWD/(text|error|platform|reader|tool)/(?!tests/)" \
+  -extra-arg-before=--target=aarch64-linux-gnu
+tidy "$arm64_dir" "$PWD/([a-z]+/)?tests/" -checks=-bugprone-unchecked-optional-access \
+  -extra-arg-before=--target=aarch64-linux-gnu
 # The Windows twins, read with MinGW's headers. Their tests are left out: clang does not take
 # MinGW's std::thread and std::mutex, which GoogleTest's headers use.
 tidy "$windows_dir" "$PWD/(text|error|platform|reader|tool)/[a-z0-9_]*_windows\.cpp$"
