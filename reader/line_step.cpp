@@ -1,6 +1,6 @@
 // read_line: one step of the reader's current line, and the check of the line's text.
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "error/try.h"
 #include "reader/tovik_reader.h"
@@ -9,6 +9,25 @@
 
 namespace tovik {
 namespace {
+
+// A line too large to hold is the file's doing, reported with the line's offsets, while any
+// allocation that fails ends the run in the tool's report of memory running out, without coming
+// back. So a line larger than all else the tool holds (about 1 MiB) first asks for its storage
+// where a failure does come back; a smaller line that cannot be had means memory ran out.
+constexpr std::uint64_t large_line = std::uint64_t{1} << 20;
+
+bool can_hold(std::uint64_t length, const std::string& text) {
+  if (length > text.max_size()) {
+    return false;
+  }
+  if (length < large_line) {
+    return true;
+  }
+  // The string asks for one byte more than its length, for the terminating null.
+  void* storage = std::malloc(static_cast<std::size_t>(length) + 1);
+  std::free(storage);
+  return storage != nullptr;
+}
 
 IoError line_does_not_fit(std::uint64_t begin, std::uint64_t end) {
   return IoError::custom(ErrorKind::Other,
@@ -98,22 +117,18 @@ IoResult<void> TovikReader::read_current_line(std::string& text, std::uint64_t r
   // is ever held, as when each line has a string of its own.
   if (length > text.capacity()) {
     text = std::string();
+    if (!can_hold(length, text)) {
+      return std::unexpected(line_does_not_fit(line_begin, line_end));
+    }
   }
+  const auto size = static_cast<std::size_t>(length);
   IoResult<void> read;
-  // Only the line itself can be too large to hold; the tool reports that like any failure.
-  try {
-    const auto size = static_cast<std::size_t>(length);
-    // The operation is handed the new size's storage; its size argument is not relied on, as
-    // some library versions pass the capacity there.
-    text.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
-      read = copy_current_line(std::span(bytes, size), reads_before_step);
-      return size;
-    });
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(line_does_not_fit(line_begin, line_end));
-  } catch (const std::length_error&) {
-    return std::unexpected(line_does_not_fit(line_begin, line_end));
-  }
+  // The operation is handed the new size's storage; its size argument is not relied on, as some
+  // library versions pass the capacity there.
+  text.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
+    read = copy_current_line(std::span(bytes, size), reads_before_step);
+    return size;
+  });
   TRY(std::move(read));
   if (const auto checked = check_utf8(text); !checked) {
     return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));

@@ -32,8 +32,8 @@ tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {
 int main(int argc, char** argv) {
   tovik::prepare_standard_streams();
   StandardConsole console;
-  // The line buffer is the one allocation that can be large, and the reader reports it itself;
-  // any other allocation failure, also one while the report is built, still ends in a report,
-  // never in a crash.
-  return tovik::run_and_report([&] { return run(argc, argv, console); }, console);
+  // From here on an allocation that fails, also one while the report is built, ends the run in
+  // the report of memory running out, never in a crash.
+  const tovik::OutOfMemoryExit out_of_memory(console);
+  return tovik::report_outcome(run(argc, argv, console), console);
 }

@@ -1,12 +1,12 @@
-// The error report: the one line on standard error that tells why a run failed.
+// The error report: the one line on standard error that tells why a run failed, and the end of a
+// run that memory runs out in.
 #pragma once
 
-#include <new>
 #include <string_view>
-#include <utility>
 
 #include "error/io_error.h"
 #include "tool/console.h"
+#include "tool/line_output.h"
 
 namespace tovik {
 
@@ -20,19 +20,30 @@ inline constexpr std::string_view out_of_memory_report =
 /// nowhere to be told and is dropped; the status is 1 all the same.
 int report_outcome(const IoResult<void>& outcome, Console& console);
 
-/// Writes out_of_memory_report to the console's standard error, dropping any failure, and
-/// returns the exit status 1.
-int report_out_of_memory(Console& console) noexcept;
+/// While it lives, memory running out anywhere in the process ends the process, with status 1,
+/// instead of returning to the allocation that failed: the lines of the output that a
+/// HeldLinesBeforeOutOfMemory names are written, then out_of_memory_report to the console's
+/// standard error, each write's failure dropped. Nothing is thrown: an exception needs memory
+/// of its own, which a process short of memory from its start never had.
+class OutOfMemoryExit {
+ public:
+  explicit OutOfMemoryExit(Console& console);
+  ~OutOfMemoryExit();
+  OutOfMemoryExit(const OutOfMemoryExit&) = delete;
+  OutOfMemoryExit& operator=(const OutOfMemoryExit&) = delete;
+};
 
-/// Calls `run`, reports its outcome and returns the exit status, as report_outcome. Memory
-/// running out, in the run or while its report is built, ends in out_of_memory_report instead.
-template <typename Run>
-int run_and_report(Run&& run, Console& console) noexcept {
-  try {
-    return report_outcome(std::forward<Run>(run)(), console);
-  } catch (const std::bad_alloc&) {
-    return report_out_of_memory(console);
-  }
-}
+/// While it lives, the lines `out` holds go out before the report of memory running out, as they
+/// would have gone out before any later report.
+class HeldLinesBeforeOutOfMemory {
+ public:
+  explicit HeldLinesBeforeOutOfMemory(LineOutput& out);
+  ~HeldLinesBeforeOutOfMemory();
+  HeldLinesBeforeOutOfMemory(const HeldLinesBeforeOutOfMemory&) = delete;
+  HeldLinesBeforeOutOfMemory& operator=(const HeldLinesBeforeOutOfMemory&) = delete;
+
+ private:
+  LineOutput* previous_;
+};
 
 }  // namespace tovik

@@ -1,12 +1,11 @@
 // run_tool: the checks of a run's arguments and file, and the command they pick.
 #include "tool/run_tool.h"
 
-#include <new>
-
 #include "error/try.h"
 #include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "tool/command_table.h"
+#include "tool/error_report.h"
 #include "tool/line_output.h"
 
 namespace tovik {
@@ -45,16 +44,8 @@ IoResult<void> run_command_line(const CommandLine& command_line, Console& consol
 IoResult<void> run_tool(const CommandLine& command_line, Console& console,
                         const FileOpener& open_file, RandomBits& random) {
   LineOutput out(console);
-  IoResult<void> outcome;
-  try {
-    outcome = run_command_line(command_line, console, open_file, random, out);
-  } catch (const std::bad_alloc&) {
-    // Memory running out ends the run in the caller's report, which the lines held must precede,
-    // as they would on a terminal. Writing them allocates nothing; a failure to write them is
-    // dropped for the report of memory running out.
-    (void)out.flush();
-    throw;
-  }
+  const HeldLinesBeforeOutOfMemory held(out);
+  IoResult<void> outcome = run_command_line(command_line, console, open_file, random, out);
   // The lines held are written before the report of the outcome, whatever it is. A held line
   // would have been out before the outcome's failure was met, so a failure to write it is the
   // one to report.

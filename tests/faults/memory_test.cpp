@@ -1,9 +1,10 @@
-// Fault tests: every command holds one copy of the line it prints, and a line too long for the
-// memory the tool may use ends in the error report, never in a crash. The address space is capped
-// with the shell's ulimit, so the sanitizer build, whose shadow memory needs a vast address space,
-// cannot take part.
+// Fault tests: every command holds one copy of the line it prints, a line too long for the memory
+// the tool may use ends in the error report, and so does memory short from the start, never a
+// crash. The address space is capped with the shell's ulimit, so the sanitizer build, whose
+// shadow memory needs a vast address space, cannot take part.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -51,12 +52,17 @@ class MemoryFaultTest : public ::testing::Test {
     return path;
   }
 
-  RunResult run_limited(const std::filesystem::path& path, const std::vector<std::string>& words) {
+  RunResult run_limited(const std::filesystem::path& path, const std::vector<std::string>& words,
+                        const std::string& kib = address_space_kib,
+                        const std::string& program = TOVIK_TOOL_PATH) {
     RunOptions options;
     options.time_limit = std::chrono::seconds(120);
-    return run_tool_process_under(
-        "bash", {"-c", std::string("ulimit -v ") + address_space_kib + " && exec \"$0\" \"$@\""},
-        process_arguments(path, words), options);
+    std::vector<std::string> arguments = {"-c", "ulimit -v " + kib + " && exec \"$0\" \"$@\"",
+                                          program};
+    for (std::string& argument : process_arguments(path, words)) {
+      arguments.push_back(std::move(argument));
+    }
+    return run_program("bash", arguments, options);
   }
 
   TemporaryDirectory dir;
@@ -91,6 +97,54 @@ TEST_F(MemoryFaultTest, EveryCommandReportsALineTooLongToHoldWithItsOffsets) {
     EXPECT_FALSE(run.killed_by_signal) << words[0];
   }
   EXPECT_EQ(file_state(path, {{0, 4096}}), before);
+}
+
+// Memory short from the very start: the C++ runtime could not set aside the memory it throws
+// exceptions from, so an exception for memory running out could not be made, and the run ended in
+// an abort (status 134) instead of the report. Below the address space that the tool needs
+// (found by bisection) every limit down to the one at which the system can no longer start it at
+// all ends in the report of memory running out, for each command, in the tool as it ships and in
+// the tool linked to the system's shared libraries, whose runtime starts up inside the limit.
+TEST_F(MemoryFaultTest, MemoryShortFromTheStartEndsInTheReportNeverInAnAbort) {
+  // One line, so that rand prints what every other command does.
+  const std::filesystem::path path = dir.write("one-line.txt", "the only line\n");
+  const std::string out_of_memory = "Error: Custom { kind: Other, error: \"Out of memory\" }\n";
+  for (const std::string program : {TOVIK_TOOL_PATH, TOVIK_SHARED_LIBRARIES_TOOL_PATH}) {
+    for (const auto& words : commands) {
+      SCOPED_TRACE(program + " " + words[0]);
+      const RunResult unlimited = run_limited(path, words, "unlimited", program);
+      ASSERT_EQ(unlimited.exit_status, 0);
+      // The least limit, in KiB, under which the run is the whole one.
+      std::uint64_t fails = 0;
+      std::uint64_t succeeds = 1 << 20;
+      while (succeeds - fails > 1) {
+        const std::uint64_t middle = (fails + succeeds) / 2;
+        const RunResult run = run_limited(path, words, std::to_string(middle), program);
+        (run.exit_status == 0 && run.output == unlimited.output ? succeeds : fails) = middle;
+      }
+      std::size_t reports = 0;
+      // A step of a page: the address space is taken a page at a time.
+      for (std::uint64_t kib = succeeds - 1; kib > 4; kib -= 4) {
+        const RunResult run = run_limited(path, words, std::to_string(kib), program);
+        SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+        if (run.exit_status == 1 && run.error == out_of_memory) {
+          EXPECT_TRUE(unlimited.output.starts_with(run.output)) << run.output;
+          ++reports;
+          continue;
+        }
+        // The first limit that ends otherwise is one the system's loader or C library fails to
+        // start the program under, before any of the tool's code runs: never an abort of the C++
+        // runtime's.
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error.find("terminate called"), std::string::npos) << run.error;
+        EXPECT_NE(run.exit_status, 134);
+        EXPECT_FALSE(run.killed_by_signal && run.signal_number == SIGABRT);
+        break;
+      }
+      // Memory did run short at the start in this many runs: the limits met the tool's code.
+      EXPECT_GT(reports, 0u);
+    }
+  }
 }
 
 }  // namespace

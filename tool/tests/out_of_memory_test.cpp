@@ -1,7 +1,11 @@
-// Memory that runs out anywhere in a run: every allocation from the Nth on fails, for every N, and
-// the run still ends with its output and status, or with status 1 and one report line. The
-// allocator of this whole test binary is replaced for it.
+// Memory that runs out anywhere in a run: every allocation from the Nth on fails, for every N from
+// the first, and the run still ends with its output and status, or with status 1 and one report
+// line. The allocator of this whole test binary is replaced for it, and each run is a child
+// process of its own, as memory running out ends the process.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -19,14 +23,14 @@
 
 namespace {
 
-// While armed, allocations are counted and those from fail_from on fail, as when memory runs
-// out and stays out.
+// While armed, allocations are counted, in memory the parent reads, and those from fail_from on
+// fail, as when memory runs out and stays out.
 bool armed = false;
-std::size_t allocations = 0;
+std::size_t* allocations = nullptr;
 std::size_t fail_from = std::numeric_limits<std::size_t>::max();
 
 void* allocate(std::size_t size) {
-  if (armed && allocations++ >= fail_from) {
+  if (armed && (*allocations)++ >= fail_from) {
     return nullptr;
   }
   return std::malloc(size == 0 ? 1 : size);
@@ -34,20 +38,32 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
+// As the library's own, a failed allocation calls the new handler until it succeeds, and throws
+// where there is none.
 void* operator new(std::size_t size) {
-  if (void* block = allocate(size)) {
-    return block;
+  while (true) {
+    if (void* block = allocate(size)) {
+      return block;
+    }
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      throw std::bad_alloc();
+    }
+    handler();
   }
-  throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
   return ::operator new(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
+  return ::operator new(size, std::nothrow);
 }
 void operator delete(void* block) noexcept {
   std::free(block);
@@ -72,7 +88,8 @@ namespace tovik {
 namespace {
 
 // A console that holds what is written in fixed storage: it allocates nothing, so that only the
-// tool's own allocations meet the failing allocator.
+// tool's own allocations meet the failing allocator. It lives in memory shared with the parent,
+// which reads it once the child has ended.
 class FixedConsole final : public Console {
  public:
   explicit FixedConsole(bool on_terminal) : on_terminal_(on_terminal) {}
@@ -101,27 +118,54 @@ class FixedConsole final : public Console {
   Stream error_;
 };
 
+// What a child leaves for its parent.
+struct SharedRecord {
+  FixedConsole console;
+  std::size_t allocations = 0;
+};
+
 struct Outcome {
   int status = -1;
   std::string output;
   std::string error;
 };
 
-// Runs the tool in-process as its entry does, with allocations failing from `first_failing` on.
-// Returns what it wrote and its status, and sets `made` to the allocations it attempted.
+// Runs the tool in a child process as its entry does, with allocations failing from number
+// `first_failing` on (0 is the first). Returns what it wrote and its status, and sets `made` to
+// the allocations it attempted.
 Outcome run_failing_from(const CommandLine& command_line, std::size_t first_failing,
                          std::size_t& made, bool on_terminal = false) {
-  FixedConsole console(on_terminal);
+  void* shared = ::mmap(nullptr, sizeof(SharedRecord), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  EXPECT_NE(shared, MAP_FAILED);
+  auto* record = new (shared) SharedRecord{FixedConsole(on_terminal)};
   SeededGenerator random = testing::fixed_seed_generator<7>();
   const FileOpener opener = open_for_reading;
-  allocations = 0;
-  fail_from = first_failing;
-  armed = true;
-  const int status =
-      run_and_report([&] { return run_tool(command_line, console, opener, random); }, console);
-  armed = false;
-  made = allocations;
-  return {status, console.output(), console.error()};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    allocations = &record->allocations;
+    fail_from = first_failing;
+    armed = true;
+    int status = 0;
+    {
+      const OutOfMemoryExit out_of_memory(record->console);
+      status =
+          report_outcome(run_tool(command_line, record->console, opener, random), record->console);
+    }
+    std::_Exit(status);
+  }
+  int wait_status = 0;
+  EXPECT_EQ(::waitpid(child, &wait_status, 0), child);
+  Outcome outcome;
+  EXPECT_TRUE(WIFEXITED(wait_status)) << "wait status " << wait_status;
+  if (WIFEXITED(wait_status)) {
+    outcome.status = WEXITSTATUS(wait_status);
+  }
+  outcome.output = record->console.output();
+  outcome.error = record->console.error();
+  made = record->allocations;
+  ::munmap(shared, sizeof(SharedRecord));
+  return outcome;
 }
 
 NativePath native(const std::filesystem::path& path) {
