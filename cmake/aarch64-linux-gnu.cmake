@@ -18,7 +18,7 @@ set(CMAKE_READELF aarch64-linux-gnu-readelf)
 set(CMAKE_OBJCOPY aarch64-linux-gnu-objcopy)
 set(CMAKE_STRIP aarch64-linux-gnu-strip)
 
-# CTest runs the test programs, and lists their cases, under the emulator. Its code cache is kept
-# small, so that the memory tests' address-space limit leaves the tool the room it has natively.
+# CTest runs the test programs, and lists their cases, under the emulator; the tests that start
+# the tool themselves start it through it too (cmake/googletest.cmake).
 find_program(TOVIK_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${TOVIK_QEMU_AARCH64};-L;${tovik_target_root}")
