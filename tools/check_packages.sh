@@ -88,10 +88,11 @@ case $kind in
 
     dpkg-deb -x "$package" "$unpacked"
     tool=$unpacked/usr/bin/tovik
-    # A tool for another processor runs under its emulator, and is built for that processor.
+    # A tool for another processor runs under its emulator (with the target's libraries, should
+    # it need any), and is built for that processor.
     case $architecture in
       "$(dpkg --print-architecture)") runner=() ;;
-      arm64) runner=(qemu-aarch64) machine=AArch64 ;;
+      arm64) runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu) machine=AArch64 ;;
       *) fail "no emulator is known for $architecture" ;;
     esac
     if [[ -v machine ]]; then
