@@ -5,28 +5,12 @@
 #include <string>
 
 #include "error/try.h"
+#include "reader/byte_find.h"
 #include "reader/chunk_buffer.h"
 #include "reader/tovik_reader.h"
 
 namespace tovik {
 namespace {
-
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-
-// Returns the last `byte` among the first `size` of `bytes`, or null.
-const char* find_last(const char* bytes, std::size_t size, char byte) {
-#if defined(__GLIBC__)
-  return static_cast<const char*>(::memrchr(bytes, byte, size));
-#else
-  for (std::size_t i = size; i > 0; --i) {
-    if (bytes[i - 1] == byte) {
-      return bytes + i - 1;
-    }
-  }
-  return nullptr;
-#endif
-}
 
 // Returns the first line feed in `bytes`, or null. A forward step starts on the separator of the
 // line it leaves, so the line feed is nearly always the first or second byte: those are looked at

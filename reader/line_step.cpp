@@ -1,8 +1,10 @@
 // read_line: one step of the reader's current line, and the check of the line's text.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "error/try.h"
+#include "reader/byte_find.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "text/utf8.h"
@@ -73,84 +75,190 @@ IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
 
 IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
   const std::uint64_t reads_before_step = file.reads();
+  if (!TRY(step_to(step))) {
+    return false;
+  }
+  IoResult<std::string_view> text = current_line(line, reads_before_step);
+  // A line found in a window is copied from there.
+  if (text && text->data() != line.data()) {
+    if (const IoResult<std::span<char>> storage = line_storage(line, text->size())) {
+      std::ranges::copy(*text, storage->begin());
+    } else {
+      text = std::unexpected(storage.error());
+    }
+  }
+  if (!text) {
+    line.clear();
+    return std::unexpected(text.error());
+  }
+  return true;
+}
+
+IoResult<std::optional<std::string_view>> TovikReader::read_line_view(LineStep step) {
+  const std::uint64_t reads_before_step = file.reads();
+  if (!TRY(step_to(step))) {
+    return std::nullopt;
+  }
+  return TRY(current_line(line_buffer, reads_before_step));
+}
+
+IoResult<bool> TovikReader::step_to(LineStep step) {
   // Each offset is stored as soon as it is known, so a failed scan leaves what came before.
   switch (step) {
-    case LineStep::Backward:
+    case LineStep::Backward: {
       if (line_begin == 0) {
         return false;
       }
+      const std::uint64_t left = line_begin;
       line_end = line_begin;
+      if (steps_in_windows && step_backward_in_window()) {
+        break;
+      }
       line_begin = TRY(find_start_line(LineStep::Backward));
+      line_end = TRY(find_end_line());
+      // A backward step's line ends at the separator its scan passed over, just before the line
+      // it left, unless it left the end of the file: an end past that separator was read from a
+      // file rewritten between the two scans.
+      if (left < file_len && line_end >= left) {
+        return std::unexpected(changed_while_read(line_begin, line_end));
+      }
       break;
+    }
     case LineStep::Forward:
       if (line_end == file_len) {
         return false;
       }
       line_begin = line_end;
-      line_begin = TRY(find_start_line(LineStep::Forward));
+      if (!steps_in_windows || !start_forward_in_window()) {
+        line_begin = TRY(find_start_line(LineStep::Forward));
+      }
+      if (!steps_in_windows || !end_in_window()) {
+        line_end = TRY(find_end_line());
+      }
       break;
     case LineStep::Random:
       line_begin = TRY(uniform_below(file_len, *random));
       line_begin = TRY(find_start_line(LineStep::Random));
+      if (!steps_in_windows || !end_in_window()) {
+        line_end = TRY(find_end_line());
+      }
       break;
   }
-  // For a Backward step, the start of the line it left.
-  const std::uint64_t left = line_end;
-  line_end = TRY(find_end_line());
-  // A backward step's line ends at the separator its scan passed over, just before the line it
-  // left, unless it left the end of the file: an end past that separator was read from a file
-  // rewritten between the two scans.
-  if (step == LineStep::Backward && left < file_len && line_end >= left) {
-    return std::unexpected(changed_while_read(line_begin, line_end));
-  }
   on_first_line = line_begin == 0;
-  if (IoResult<void> read = read_current_line(line, reads_before_step); !read) {
-    line.clear();
-    return std::unexpected(std::move(read).error());
-  }
   return true;
 }
 
-IoResult<void> TovikReader::read_current_line(std::string& text, std::uint64_t reads_before_step) {
-  const std::uint64_t length = line_end - line_begin;
+// The steps below find in one search of a window what the scans find chunk by chunk, and give up
+// where the window ends before the answer, leaving the offsets as they were for the scans to
+// carry on. Where the window holds the answer, it is the scans' own.
+
+bool TovikReader::start_forward_in_window() {
+  // Offset 0 starts the first line, unless the current line is the first and is empty.
+  if (line_begin == 0 && !on_first_line) {
+    return true;
+  }
+  const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
+  if (!held) {
+    return false;
+  }
+  const char* from = held->bytes.data() + (line_begin - held->begin);
+  const auto* found = static_cast<const char*>(
+      std::memchr(from, line_feed, static_cast<std::size_t>(held->end() - line_begin)));
+  if (found == nullptr) {
+    return false;
+  }
+  line_begin += static_cast<std::uint64_t>(found - from) + 1;
+  return true;
+}
+
+bool TovikReader::end_in_window() {
+  if (line_begin == file_len) {
+    line_end = file_len;
+    return true;
+  }
+  const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
+  if (!held) {
+    return false;
+  }
+  const char* from = held->bytes.data() + (line_begin - held->begin);
+  const auto* found = static_cast<const char*>(
+      std::memchr(from, line_feed, static_cast<std::size_t>(held->end() - line_begin)));
+  if (found == nullptr) {
+    // Windows end at file_len at most: a window that reaches it ends the last line.
+    if (held->end() != file_len) {
+      return false;
+    }
+    line_end = file_len;
+    return true;
+  }
+  const auto at = static_cast<std::size_t>(found - from);
+  line_end = line_begin + at - (at > 0 && from[at - 1] == carriage_return ? 1 : 0);
+  return true;
+}
+
+bool TovikReader::step_backward_in_window() {
+  // The byte passed over, just before the line left, and the line's bytes before it.
+  const std::uint64_t passed = line_begin - 1;
+  const std::optional<ReadWindow::Held> held = file.window_at(passed);
+  if (!held) {
+    return false;
+  }
+  const char* bytes = held->bytes.data();
+  const auto at = static_cast<std::size_t>(passed - held->begin);
+  const bool separator = bytes[at] == line_feed;
+  // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
+  // scans report a file rewritten since.
+  if (!separator && line_begin != file_len) {
+    return false;
+  }
+  std::uint64_t begin = 0;
+  if (const char* found = find_last(bytes, at, line_feed)) {
+    begin = held->begin + static_cast<std::uint64_t>(found - bytes) + 1;
+  } else if (held->begin != 0) {
+    return false;
+  }
+  line_end = !separator                                           ? file_len
+             : passed > begin && bytes[at - 1] == carriage_return ? passed - 1
+                                                                  : passed;
+  line_begin = begin;
+  return true;
+}
+
+IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::size_t size) const {
   // Storage too small for the line is let go before the line's is taken, so that only one line
   // is ever held, as when each line has a string of its own.
-  if (length > text.capacity()) {
-    text = std::string();
-    if (!can_hold(length, text)) {
+  if (size > storage.capacity()) {
+    storage = std::string();
+    if (!can_hold(size, storage)) {
       return std::unexpected(line_does_not_fit(line_begin, line_end));
     }
   }
-  const auto size = static_cast<std::size_t>(length);
-  IoResult<void> read;
-  // The operation is handed the new size's storage; its size argument is not relied on, as some
-  // library versions pass the capacity there.
-  text.resize_and_overwrite(size, [&](char* bytes, std::size_t) {
-    read = copy_current_line(std::span(bytes, size), reads_before_step);
-    return size;
-  });
-  TRY(std::move(read));
-  if (const auto checked = check_utf8(text); !checked) {
-    return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
-  }
-  return {};
+  // The bytes are written by the caller; the size argument is not relied on, as some library
+  // versions pass the capacity there.
+  storage.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+  return std::span(storage);
 }
 
-IoResult<void> TovikReader::copy_current_line(std::span<char> into,
-                                              std::uint64_t reads_before_step) {
-  if (into.empty()) {
-    return {};
-  }
-  const std::span<const char> bytes = TRY(bytes_before_length(line_begin, into.size(), into));
-  if (bytes.data() != into.data()) {
-    std::memcpy(into.data(), bytes.data(), bytes.size());
+IoResult<std::string_view> TovikReader::current_line(std::string& storage,
+                                                     std::uint64_t reads_before_step) {
+  const auto size = static_cast<std::size_t>(line_end - line_begin);
+  std::span<const char> bytes;
+  if (const std::optional<std::span<const char>> held = file.held_bytes(line_begin, size)) {
+    bytes = *held;
+  } else if (size > 0) {
+    bytes = TRY(bytes_before_length(line_begin, size, TRY(line_storage(storage, size))));
   }
   // Where the step read nothing from the file, the line and its scans came from the same windows.
   // Otherwise another process may have written a line feed into the line between two reads.
-  if (file.reads() != reads_before_step && std::memchr(into.data(), '\n', into.size()) != nullptr) {
+  if (file.reads() != reads_before_step &&
+      std::memchr(bytes.data(), line_feed, bytes.size()) != nullptr) {
     return std::unexpected(changed_while_read(line_begin, line_end));
   }
-  return {};
+  const std::string_view text(bytes.data(), bytes.size());
+  if (const auto checked = check_utf8(text); !checked) {
+    return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
+  }
+  return text;
 }
 
 }  // namespace tovik

@@ -45,16 +45,42 @@ class ReadWindow {
   ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
              std::optional<WindowSizes> sizes);
 
+  /// The bytes of one window: those from offset `begin` on.
+  struct Held {
+    std::uint64_t begin = 0;
+    std::span<const char> bytes;
+    std::uint64_t end() const { return begin + bytes.size(); }
+  };
+
+  /// Returns the window that holds `offset`, or nothing when none does; its bytes are valid until
+  /// the next call into the window. It never reads the file.
+  [[nodiscard]] std::optional<Held> window_at(std::uint64_t offset) const {
+    for (const Window& window : windows_) {
+      if (window.holds(offset)) {
+        return Held{window.begin, {window.bytes.get(), window.len}};
+      }
+    }
+    return std::nullopt;
+  }
+
+  /// Returns the `len` bytes at `offset` in place when one window holds them all, else nothing;
+  /// they are valid until the next call into the window. It never reads the file.
+  [[nodiscard]] std::optional<std::span<const char>> held_bytes(std::uint64_t offset,
+                                                                std::size_t len) const {
+    // Windows never overlap: the one that holds `offset` is the only one that can hold them all.
+    if (const std::optional<Held> held = window_at(offset); held && len <= held->end() - offset) {
+      return held->bytes.subspan(static_cast<std::size_t>(offset - held->begin), len);
+    }
+    return std::nullopt;
+  }
+
   /// Returns the `len` bytes at `offset`, fewer only when the file delivers no more first (it
-  /// ends before them): in place in a window when one holds them all, valid until the next call,
-  /// else copied into `scratch`, which has room for `len`. Fails with the file's error.
+  /// ends before them): in place as held_bytes gives them, else copied into `scratch`, which has
+  /// room for `len`. Fails with the file's error.
   IoResult<std::span<const char>> bytes_at(std::uint64_t offset, std::size_t len,
                                            std::span<char> scratch) {
-    for (const Window& window : windows_) {
-      if (const std::uint64_t at = offset - window.begin; at < window.len && len <= window.len - at)
-          [[likely]] {
-        return std::span<const char>(window.bytes.get() + at, len);
-      }
+    if (const std::optional<std::span<const char>> held = held_bytes(offset, len)) [[likely]] {
+      return *held;
     }
     return bytes_outside_windows(offset, len, scratch);
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "error/io_error.h"
 #include "platform/file.h"
@@ -65,6 +66,10 @@ class TovikReader {
   /// Fails as read_line, with `line` emptied.
   IoResult<bool> read_line_into(LineStep step, std::string& line);
 
+  /// As read_line, with the line's text handed out in place: in the window that holds it, or in
+  /// the reader's own line buffer; valid until the next call into the reader. Fails as read_line.
+  IoResult<std::optional<std::string_view>> read_line_view(LineStep step);
+
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }
@@ -95,11 +100,22 @@ class TovikReader {
                                                       std::span<char> scratch);
   IoResult<std::uint64_t> find_start_forward();
   IoResult<std::uint64_t> find_start_backward(LineStep step);
-  IoResult<void> read_current_line(std::string& text, std::uint64_t reads_before_step);
-  /// Copies the current line's bytes into `into`, which is as long as the line. Fails as
-  /// bytes_before_length, and with Other when the bytes show that the file changed under them
-  /// since the step began, when the file had given `reads_before_step` reads.
-  IoResult<void> copy_current_line(std::span<char> into, std::uint64_t reads_before_step);
+  /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
+  /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
+  IoResult<bool> step_to(LineStep step);
+  /// The parts of a step that a window can answer alone: each sets its offset and returns true
+  /// where the window holds the answer, and changes nothing and returns false where it does not.
+  bool start_forward_in_window();
+  bool end_in_window();
+  bool step_backward_in_window();
+  /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
+  /// too small. Fails with Other when the current line does not fit in memory.
+  IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
+  /// Returns the current line's text: in place in a window, or read into `storage`. Fails as
+  /// bytes_before_length and line_storage, with Other when the text is not valid UTF-8, and with
+  /// Other when its bytes show that the file changed under them since the step began, when the
+  /// file had given `reads_before_step` reads.
+  IoResult<std::string_view> current_line(std::string& storage, std::uint64_t reads_before_step);
 
   /// The file, and the windows of it that serve the scans.
   ReadWindow file;
@@ -113,6 +129,11 @@ class TovikReader {
   /// The current line is the file's first line, already handed out. It tells an empty first line
   /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
   bool on_first_line = false;
+  /// Steps look in the windows before they scan. Tests turn it off, to compare the steps with
+  /// the scans alone over the same windows.
+  bool steps_in_windows = true;
+  /// The text of the last line handed out by read_line_view that no window held whole.
+  std::string line_buffer;
   /// Where Random steps draw their offsets from.
   RandomBits* random = nullptr;
 };

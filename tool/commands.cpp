@@ -8,28 +8,28 @@ namespace tovik {
 
 IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) {
   // A random step always yields a line: the file is never empty, and a random step has no edge to
-  // stop at. The line is printed where it lies, as the one copy the command holds.
-  const std::optional<std::string> line = TRY(reader.read_line(LineStep::Random));
+  // stop at.
+  const std::optional<std::string_view> line = TRY(reader.read_line_view(LineStep::Random));
   return out.write_line(line.value());  // NOLINT(bugprone-unchecked-optional-access)
 }
 
-// The walks read every line into one string, which keeps the storage of the longest line so far
-// instead of taking and freeing storage for each line.
+// Each line is printed from where the reader holds it, so that it is copied once, into the
+// output.
 
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
   reader.move_to_end();
-  std::string line;
-  while (TRY(reader.read_line_into(LineStep::Backward, line))) {
-    TRY(out.write_line(line));
+  while (const std::optional<std::string_view> line =
+             TRY(reader.read_line_view(LineStep::Backward))) {
+    TRY(out.write_line(*line));
   }
   return {};
 }
 
 IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {
-  std::string line;
-  while (TRY(reader.read_line_into(LineStep::Forward, line))) {
-    if (line.starts_with(prefix)) {
-      return out.write_line(line);
+  while (const std::optional<std::string_view> line =
+             TRY(reader.read_line_view(LineStep::Forward))) {
+    if (line->starts_with(prefix)) {
+      return out.write_line(*line);
     }
   }
   return out.write_line("no rows found");
@@ -38,15 +38,14 @@ IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutp
 IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput& out) {
   reader.move_to_start();
   const std::uint32_t wanted = TRY(parse_count(count));
-  std::string line;
   for (std::uint32_t printed = 0; printed < wanted; ++printed) {
+    const std::optional<std::string_view> line = TRY(reader.read_line_view(LineStep::Forward));
     // A line that starts at the end of the file is the empty one after a final separator; like
     // end, start does not print it.
-    if (!TRY(reader.read_line_into(LineStep::Forward, line)) ||
-        reader.on_line_after_final_separator()) {
+    if (!line || reader.on_line_after_final_separator()) {
       break;
     }
-    TRY(out.write_line(line));
+    TRY(out.write_line(*line));
   }
   return {};
 }

@@ -1,0 +1,193 @@
+// The steps that look in the read windows, against the scans alone: the same lines, offsets and
+// reports at every chunk length, on files whose separators and bad bytes fall on every edge.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reader/tovik_reader.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
+#include "tests/support/step_text.h"
+
+namespace tovik {
+namespace {
+
+using testing::memory_file;
+using testing::MemoryFileLog;
+using testing::ReaderPeer;
+
+// Short pieces put separators, carriage returns and bad bytes on every chunk and window edge as
+// the files vary; long runs make lines that cross windows or are read from the file itself.
+std::string generated_file(std::mt19937& random) {
+  const char* pieces[] = {"a", "b", "\r", "\n", "\r\n", "\n\n", "\xc3\xa9", "\xe2\x82\xac", "\xff"};
+  std::string content;
+  const int length = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < length; ++i) {
+    const std::uint32_t choice = random() % 12;
+    // Bad bytes are rarer, so that most walks go some way before one stops them.
+    if (choice == 8 && random() % 3 != 0) {
+      continue;
+    }
+    content += choice < 9 ? std::string(pieces[choice]) : std::string(20 + random() % 200, 'x');
+  }
+  return content.empty() ? "\n" : content;
+}
+
+// What a step gave, with the offsets the reader stands on after it.
+std::string outcome(const TovikReader& reader, const std::string& given) {
+  return given + " @" + std::to_string(ReaderPeer::line_begin(reader)) + ".." +
+         std::to_string(ReaderPeer::line_end(reader));
+}
+
+std::string view_text(const IoResult<std::optional<std::string_view>>& result) {
+  if (!result) {
+    return testing::step_text(std::unexpected(result.error()));
+  }
+  return result->has_value() ? std::string(**result) : "<no line>";
+}
+
+// A reader over `content` through windows of `sizes`, or none, with its own generator for random
+// steps, seeded alike for every reader; its file cut to `cut->second` bytes after its read
+// `cut->first`, when given.
+struct Walked {
+  SeededGenerator random = testing::fixed_seed_generator<3>();
+  std::shared_ptr<MemoryFileLog> log;
+  std::optional<TovikReader> reader;
+  /// The string read_line_into fills, kept across steps as the tool's walks kept theirs.
+  std::string kept;
+
+  Walked(const std::string& content, std::size_t chunk_len, std::optional<WindowSizes> sizes,
+         bool steps_in_windows, std::optional<std::pair<std::size_t, std::size_t>> cut) {
+    auto [file, file_log] = memory_file(content);
+    log = file_log;
+    log->record_reads = false;
+    if (cut) {
+      log->change_after_read = cut->first;
+      log->change = [length = cut->second](std::string& bytes) { bytes.resize(length); };
+    }
+    reader.emplace(std::move(
+        *TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len, sizes)));
+    ReaderPeer::set_steps_in_windows(*reader, steps_in_windows);
+  }
+
+  // Steps the reader and returns what it gave and where it stands; `how` picks read_line,
+  // read_line_into or read_line_view, which must all give the same.
+  std::string step(LineStep step, int how) {
+    std::string given;
+    if (how == 0) {
+      given = testing::step_text(reader->read_line(step));
+    } else if (how == 1) {
+      const IoResult<bool> stepped = reader->read_line_into(step, kept);
+      given = !stepped   ? testing::step_text(std::unexpected(stepped.error()))
+              : *stepped ? kept
+                         : "<no line>";
+    } else {
+      given = view_text(reader->read_line_view(step));
+    }
+    return outcome(*reader, given);
+  }
+};
+
+// Returns true when `given` is the report of a read that found the end of a file cut to `cut`
+// bytes: at the cut or after it, where a window read before the cut still held bytes.
+bool ends_at_cut(const std::string& given, std::size_t cut) {
+  const std::string head = "<error: Custom { kind: UnexpectedEof, error: \"A read at byte: ";
+  if (!given.starts_with(head)) {
+    return false;
+  }
+  return std::stoull(given.substr(head.size())) >= cut;
+}
+
+// Walks both readers alike: forwards from the start and backwards from the end until an edge or a
+// failure, then a mixed walk; every step must give the same in both. Where `tried` reads a file
+// cut to `cut` bytes, it may instead end the walk with the report of the cut.
+void walk_alike(Walked& expected, Walked& tried, std::uint32_t seed, const std::string& where,
+                std::optional<std::size_t> cut = std::nullopt) {
+  std::mt19937 choices(seed);
+  bool ended = false;
+  const auto both = [&](LineStep step, int how) {
+    const std::string want = expected.step(step, 0);
+    const std::string got = tried.step(step, how);
+    if (cut && got != want && ends_at_cut(got, *cut)) {
+      ended = true;
+      return want;
+    }
+    EXPECT_EQ(got, want) << where << ", step " << static_cast<int>(step);
+    ended = ended || got != want;
+    return want;
+  };
+  for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
+    if (step == LineStep::Backward) {
+      expected.reader->move_to_end();
+      tried.reader->move_to_end();
+    }
+    for (int i = 0; i < 200 && !ended; ++i) {
+      const std::string want = both(step, i % 3);
+      if (want.starts_with("<no line>") || want.starts_with("<error")) {
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < 30 && !ended; ++i) {
+    const std::uint32_t choice = choices() % 10;
+    if (choice == 0) {
+      expected.reader->move_to_start();
+      tried.reader->move_to_start();
+    } else if (choice == 1) {
+      expected.reader->move_to_end();
+      tried.reader->move_to_end();
+    } else {
+      both(choice < 5   ? LineStep::Forward
+           : choice < 8 ? LineStep::Backward
+                        : LineStep::Random,
+           static_cast<int>(choices() % 3));
+    }
+  }
+}
+
+TEST(StepDifferentialTest, StepsInWindowsGiveWhatTheScansGiveAtEveryChunkLength) {
+  // Windows whose edges fall among the chunks, small enough that many lines cross them and long
+  // ones are read from the file itself.
+  const WindowSizes windows[] = {{.align = 1, .first_fill_len = 1, .window_len = 16},
+                                 {.align = 4, .first_fill_len = 8, .window_len = 512},
+                                 {.align = 16, .first_fill_len = 64, .window_len = 256}};
+  for (std::size_t chunk_len = 1; chunk_len <= 300; ++chunk_len) {
+    std::mt19937 random(static_cast<std::uint32_t>(chunk_len));
+    for (int file = 0; file < 4; ++file) {
+      const std::string content = generated_file(random);
+      const std::string where =
+          ::testing::PrintToString(content) + ", chunk " + std::to_string(chunk_len);
+      const auto seed = static_cast<std::uint32_t>(random());
+      for (const WindowSizes& sizes : windows) {
+        const std::string sized = where + ", window " + std::to_string(sizes.window_len);
+        // The scans without any window are the reference: each step reads what it needs.
+        Walked plain(content, chunk_len, std::nullopt, true, std::nullopt);
+        Walked fast(content, chunk_len, sizes, true, std::nullopt);
+        walk_alike(plain, fast, seed, sized);
+        Walked scans(content, chunk_len, sizes, false, std::nullopt);
+        Walked plain_again(content, chunk_len, std::nullopt, true, std::nullopt);
+        walk_alike(plain_again, scans, seed, sized + ", scans alone");
+        // Shortened mid-walk, the steps give the same lines until the one that finds the cut,
+        // which ends the walk with its report: a window read before the cut may hold lines the
+        // file has lost, never bytes it did not hold.
+        const std::pair<std::size_t, std::size_t> cut{random() % 8, random() % content.size()};
+        Walked uncut(content, chunk_len, std::nullopt, true, std::nullopt);
+        Walked cut_fast(content, chunk_len, sizes, true, cut);
+        walk_alike(uncut, cut_fast, seed,
+                   sized + ", cut to " + std::to_string(cut.second) + " after read " +
+                       std::to_string(cut.first),
+                   cut.second);
+        if (::testing::Test::HasFailure()) {
+          return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovik
