@@ -1,24 +1,30 @@
-// Writes a deterministic text file of a given size for the benchmarks: lines of mixed length, or
-// of short lines only, with LF or CRLF separators, and three planted search prefixes; or an
-// application log.
+// Writes a deterministic text file of a given size for the benchmarks: lines of mixed length, short
+// lines only, CSV rows or JSON lines, with LF or CRLF separators and three planted search
+// prefixes; or an application log.
 //
-// Usage: generate_lines SIZE lf|crlf mixed|short OUTPUT
+// Usage: generate_lines SIZE lf|crlf mixed|short|csv|json OUTPUT
 //        generate_lines SIZE mixed log OUTPUT
 //
-// The log's lines begin with a date and time that only grows ("2026-03-01 00:00:00.000 INFO
-// [http] ..."), are 40 to 400 bytes long, one in eight ends with CRLF and the rest with LF, and
-// about one in ten holds non-ASCII text.
+// Mixed lines are 0 to 2000 bytes long, mostly under 80, with about a fifth of their characters
+// outside ASCII; short lines 1 to 16 bytes. CSV rows are 5 to 30 bytes of ASCII: a row number and
+// fields of lower-case letters and digits. JSON lines are objects of 200 to 1,500 bytes whose
+// text is words, a fifth of them outside ASCII. The log's lines begin with a date and time that
+// only grows ("2026-03-01 00:00:00.000 INFO [http] ..."), are 40 to 400 bytes long, one in eight
+// ends with CRLF and the rest with LF, and about one in ten holds non-ASCII text.
 //
 // The same arguments give the same bytes on every machine. The file is exactly SIZE bytes and ends
-// with a separator. No generated line holds an upper-case letter, so only the planted lines begin
-// with "TOVIK": line 6 begins with "TOVIK-START", the first line that starts at or after the
-// middle of the file begins with "TOVIK-MIDDLE", and no line begins with "TOVIK-NONE".
+// with a separator. Outside the log no generated line begins with an upper-case letter, so only
+// the planted lines begin with "TOVIK": line 6 begins with "TOVIK-START", the first line that starts
+// at or after the middle of the file begins with "TOVIK-MIDDLE", and no line begins with
+// "TOVIK-NONE".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -151,18 +157,44 @@ void log_line(std::string& line, Random& random, std::uint64_t ms, std::uint64_t
   line.append(static_cast<std::size_t>(length) - line.size(), '.');
 }
 
+// Collects lines and writes them to the file a mebibyte at a time.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::FILE* out) : out_(out) {}
+
+  /// Adds `line` and its separator; returns false when a write fails.
+  bool add(std::string_view line, std::string_view separator) {
+    block_ += line;
+    block_ += separator;
+    written_ += line.size() + separator.size();
+    return block_.size() < (1u << 20) || flush();
+  }
+
+  /// Writes what is held; returns false when the write fails.
+  bool flush() {
+    const bool whole = std::fwrite(block_.data(), 1, block_.size(), out_) == block_.size();
+    block_.clear();
+    return whole;
+  }
+
+  std::uint64_t written() const { return written_; }
+
+ private:
+  std::FILE* out_;
+  std::string block_;
+  std::uint64_t written_ = 0;
+};
+
 // Writes the application log of `size` bytes.
-bool write_log(std::FILE* out, std::uint64_t size) {
+bool write_log(BlockWriter& out, std::uint64_t size) {
   Random random(0x5EED0003);
-  std::string block;
   std::string line;
-  std::uint64_t written = 0;
   std::uint64_t ms = 0;
-  while (written < size) {
+  while (out.written() < size) {
     ms += random.below(40);
     const std::string_view separator = random.below(8) == 0 ? "\r\n" : "\n";
     std::uint64_t length = 40 + random.below(361);
-    const std::uint64_t left = size - written;
+    const std::uint64_t left = size - out.written();
     // The last line takes up exactly what is left, so that the file has the size asked for.
     if (length + separator.size() + 40 + 2 > left) {
       length = left - separator.size();
@@ -173,17 +205,63 @@ bool write_log(std::FILE* out, std::uint64_t size) {
     } else {
       line.append(static_cast<std::size_t>(length), '.');
     }
-    block += line;
-    block += separator;
-    written += line.size() + separator.size();
-    if (block.size() >= (1u << 20) || written >= size) {
-      if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
-        return false;
-      }
-      block.clear();
+    if (!out.add(line, separator)) {
+      return false;
     }
   }
-  return true;
+  return out.flush();
+}
+
+std::uint64_t csv_length(Random& random) {
+  return 5 + random.below(26);
+}
+
+// Appends a CSV row until `line` is `length` bytes long: the row's number, then fields of one to
+// six lower-case letters and digits, the last one cut where the length ends.
+void append_csv_row(std::string& line, Random& random, std::uint64_t row, std::uint64_t length) {
+  constexpr std::string_view field_bytes = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string number = std::to_string(row);
+  if (line.size() + number.size() <= length) {
+    line += number;
+  }
+  while (line.size() < length) {
+    line += ',';
+    for (std::uint64_t n = 1 + random.below(6); n > 0 && line.size() < length; --n) {
+      line += field_bytes[random.below(field_bytes.size())];
+    }
+  }
+  line.resize(static_cast<std::size_t>(length));
+}
+
+std::uint64_t json_length(Random& random) {
+  return 200 + random.below(1301);
+}
+
+// Appends a JSON object until `line` is `length` bytes long: an id, a user and a text of words, a
+// fifth of them outside ASCII, made up with "x" before its closing quote. A line too short for
+// the object (only the last line can be) is its ASCII start, cut.
+void append_json_object(std::string& line, Random& random, std::uint64_t row,
+                        std::uint64_t length) {
+  line += "{\"id\":" + std::to_string(row) + ",\"user\":\"u" + std::to_string(random.below(5000)) +
+          "\",\"text\":\"";
+  constexpr std::string_view end = "\"}";
+  if (line.size() + end.size() > length) {
+    line.resize(static_cast<std::size_t>(length));
+    return;
+  }
+  const char* space = "";
+  while (true) {
+    const std::string_view word =
+        random.below(5) == 0 ? other_words[random.below(8)] : ascii_words[random.below(32)];
+    if (line.size() + 1 + word.size() + end.size() > length) {
+      break;
+    }
+    line += space;
+    line += word;
+    space = " ";
+  }
+  line.append(static_cast<std::size_t>(length) - end.size() - line.size(), 'x');
+  line += end;
 }
 
 int fail(const char* message) {
@@ -191,65 +269,103 @@ int fail(const char* message) {
   return 2;
 }
 
-}  // namespace
+enum class Kind { mixed, short_lines, csv, json, log };
 
-int main(int argc, char** argv) {
-  if (argc != 5) {
-    return fail("usage: generate_lines SIZE lf|crlf mixed|short OUTPUT");
-  }
-  const std::uint64_t size = std::strtoull(argv[1], nullptr, 10);
-  const bool crlf = std::strcmp(argv[2], "crlf") == 0;
-  const bool short_lines = std::strcmp(argv[3], "short") == 0;
-  const std::string_view separator = crlf ? "\r\n" : "\n";
-  if (size < 64) {
-    return fail("SIZE must be at least 64");
-  }
-  std::FILE* out = std::fopen(argv[4], "wb");
-  if (out == nullptr) {
-    return fail("cannot open OUTPUT");
-  }
-  if (std::strcmp(argv[3], "log") == 0) {
-    if (!write_log(out, size) || std::fclose(out) != 0) {
-      return fail("cannot write OUTPUT");
+std::optional<Kind> kind_named(std::string_view name) {
+  constexpr std::pair<std::string_view, Kind> kinds[] = {
+      {"mixed", Kind::mixed}, {"short", Kind::short_lines}, {"csv", Kind::csv},
+      {"json", Kind::json},   {"log", Kind::log},
+  };
+  for (const auto& [known, kind] : kinds) {
+    if (name == known) {
+      return kind;
     }
-    return 0;
   }
+  return std::nullopt;
+}
 
-  Random random(short_lines ? 0x5EED0002 : 0x5EED0001);
-  const std::string pool = text_pool(random, 4u << 20);
-  std::string block;
+std::uint64_t seed_of(Kind kind) {
+  switch (kind) {
+    case Kind::mixed:
+      return 0x5EED0001;
+    case Kind::short_lines:
+      return 0x5EED0002;
+    case Kind::csv:
+      return 0x5EED0004;
+    case Kind::json:
+      return 0x5EED0005;
+    case Kind::log:
+      break;
+  }
+  return 0x5EED0003;
+}
+
+// Writes `size` bytes of lines of `kind` (any but the log), with the planted prefixes.
+bool write_lines(BlockWriter& out, std::uint64_t size, std::string_view separator, Kind kind) {
+  Random random(seed_of(kind));
+  const std::string pool = kind == Kind::mixed || kind == Kind::short_lines
+                               ? text_pool(random, 4u << 20)
+                               : std::string();
   std::string line;
-  std::uint64_t written = 0;
   std::uint64_t line_number = 0;
   bool middle_planted = false;
-  while (written < size) {
+  while (out.written() < size) {
     ++line_number;
     line.clear();
     if (line_number == 6) {
       line = "TOVIK-START ";
-    } else if (!middle_planted && written >= size / 2) {
+    } else if (!middle_planted && out.written() >= size / 2) {
       line = "TOVIK-MIDDLE ";
       middle_planted = true;
     }
-    std::uint64_t length =
-        line.size() + (short_lines ? short_length(random) : mixed_length(random));
-    const std::uint64_t left = size - written;
+    const std::uint64_t content = kind == Kind::mixed         ? mixed_length(random)
+                                  : kind == Kind::short_lines ? short_length(random)
+                                  : kind == Kind::csv         ? csv_length(random)
+                                                              : json_length(random);
+    std::uint64_t length = line.size() + content;
+    const std::uint64_t left = size - out.written();
     // The last line takes up exactly what is left, so that the file has the size asked for.
     if (length + 2 * separator.size() + 1 > left) {
       length = left - separator.size();
     }
-    append_text(line, random, pool, length);
-    block += line;
-    block += separator;
-    written += line.size() + separator.size();
-    if (block.size() >= (1u << 20) || written >= size) {
-      if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
-        return fail("cannot write OUTPUT");
-      }
-      block.clear();
+    if (kind == Kind::csv) {
+      append_csv_row(line, random, line_number, length);
+    } else if (kind == Kind::json) {
+      append_json_object(line, random, line_number, length);
+    } else {
+      append_text(line, random, pool, length);
+    }
+    if (!out.add(line, separator)) {
+      return false;
     }
   }
-  if (std::fclose(out) != 0) {
+  return out.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr const char* usage = "usage: generate_lines SIZE lf|crlf mixed|short|csv|json OUTPUT";
+  if (argc != 5) {
+    return fail(usage);
+  }
+  const std::uint64_t size = std::strtoull(argv[1], nullptr, 10);
+  const std::string_view separator = std::strcmp(argv[2], "crlf") == 0 ? "\r\n" : "\n";
+  const std::optional<Kind> kind = kind_named(argv[3]);
+  if (!kind) {
+    return fail(usage);
+  }
+  if (size < 64) {
+    return fail("SIZE must be at least 64");
+  }
+  std::FILE* file = std::fopen(argv[4], "wb");
+  if (file == nullptr) {
+    return fail("cannot open OUTPUT");
+  }
+  BlockWriter out(file);
+  const bool written =
+      *kind == Kind::log ? write_log(out, size) : write_lines(out, size, separator, *kind);
+  if (!written || std::fclose(file) != 0) {
     return fail("cannot write OUTPUT");
   }
   return 0;
