@@ -7,7 +7,6 @@
 // Rerun (from the repository root; keep node_modules out of the repository):
 //   npm install --prefix /tmp/unicode-npm --no-save unicode-12.1.0@0.8.0
 //   node tools/gen_unicode_tables.mjs /tmp/unicode-npm/node_modules/unicode-12.1.0
-//   python3 tools/check_unicode_tables.py   # a Python 3.8 whose unicodedata is 12.1.0
 //
 // The output depends only on the package's data: rerunning it gives the same file byte for byte.
 // An optional second argument names the output file (default text/unicode_tables.cpp).

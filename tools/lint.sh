@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The lint stage: the Unicode tables are what their generator writes, every C++ file is formatted,
+# The lint stage: the Unicode tables are what their generator writes, the README and the manual
+# state no benchmark figure that docs/benchmarks.md does not hold, every C++ file is formatted,
 # and clang-tidy finds nothing.
 #
 # Usage, from anywhere: tools/lint.sh [BUILD_DIR]
@@ -27,6 +28,9 @@ if ! cmp text/unicode_tables.cpp "$scratch/tables.cpp"; then
   diff -u text/unicode_tables.cpp "$scratch/tables.cpp" | head -40 >&2 || true
   exit 1
 fi
+
+echo "-- the documents' figures are the benchmarks' own"
+node tools/check_figures.mjs
 
 # Every C++ file of the repository, build trees and installed packages aside.
 find . \( -path './build*' -o -path '*/node_modules' -o -path './.git' \) -prune -o \

@@ -1,0 +1,69 @@
+// Fails when a document states a measured figure that the benchmarks' report does not hold: a
+// time, a ratio, a share or a count per MiB in the README, the manual page or the findings that
+// bench/run appends must be one of the report's own, or the document links to the report instead.
+// Speed claims that no figure can hold ("an order of magnitude faster") fail too. A span that
+// something is set to last ("stays up for 30 seconds") is no measurement and is let be.
+//
+// Usage, from the repository root: node tools/check_figures.mjs [REPORT [DOCUMENT...]]
+// (default: docs/benchmarks.md against README.md, docs/tovik.1.in and bench/findings.md)
+import { readFileSync } from "node:fs";
+
+const [reportPath = "docs/benchmarks.md", ...given] = process.argv.slice(2);
+const documents = given.length > 0 ? given : ["README.md", "docs/tovik.1.in", "bench/findings.md"];
+
+// The manual's troff escapes read as the text they print; line breaks are kept, so that a finding
+// names its line.
+const plain = (text) =>
+  text
+    .replace(/\\f[BIRP]|\\f\(..|\\&|\\%/g, "")
+    .replace(/\\[~ 0]/g, " ")
+    .replace(/\\-/g, "-")
+    .replace(/^\.[A-Z]+ ?/gm, "");
+
+// The report's figures: its text for times and shares, its tables' cells for ratios and counts.
+// The findings it appends are left out, so that they cannot vouch for themselves.
+const report = plain(readFileSync(reportPath, "utf8")).split(/^## What the figures say$/m)[0];
+const reportNumbers = new Set(
+  [...report.matchAll(/(?<=\| )\d+(?:\.\d+)?(?= \|)/g)].map((match) => Number(match[0])),
+);
+const number = String.raw`\d+(?:,\d{3})*(?:\.\d+)?`;
+const numbersIn = (figure) => [...figure.matchAll(new RegExp(number, "g"))].map((m) => Number(m[0].replaceAll(",", "")));
+
+// Each kind of figure, and how the report holds it.
+const kinds = [
+  {
+    pattern: new RegExp(String.raw`\b${number}\s+(?:ms|µs|ns|s|seconds?|milliseconds?)\b`, "g"),
+    held: (figure, before) => /\bfor\s+$/.test(before) || report.includes(figure.replace(/\s+/g, " ")),
+  },
+  {
+    pattern: new RegExp(String.raw`\b${number}(?:\s+(?:to|and|or)\s+${number})?\s+times\b|\b1/${number} of the time`, "g"),
+    held: (figure) => numbersIn(figure).every((n) => reportNumbers.has(n)),
+  },
+  {
+    pattern: new RegExp(String.raw`\b${number}\s*%`, "g"),
+    held: (figure) => report.includes(figure.replace(/\s+/g, "")),
+  },
+  {
+    pattern: new RegExp(String.raw`\b${number}\s+(?:reads|writes|system\s+calls)(?:\s+of\s+each\s+kind)?\s+per\s+MiB`, "g"),
+    held: (figure) => numbersIn(figure).every((n) => reportNumbers.has(n)),
+  },
+  {
+    pattern: /\border\s+of\s+magnitude\b|\b(?:far|much)\s+(?:faster|slower)\b/g,
+    held: () => false,
+  },
+];
+
+let failures = 0;
+for (const path of documents) {
+  const text = plain(readFileSync(path, "utf8"));
+  for (const { pattern, held } of kinds) {
+    for (const match of text.matchAll(pattern)) {
+      if (!held(match[0], text.slice(Math.max(0, match.index - 8), match.index))) {
+        const line = text.slice(0, match.index).split("\n").length;
+        console.error(`${path}:${line}: "${match[0].replace(/\s+/g, " ")}" is not a figure of ${reportPath}; take it from there or link to it`);
+        ++failures;
+      }
+    }
+  }
+}
+process.exit(failures > 0 ? 1 : 0);
