@@ -14,8 +14,8 @@
 //
 // The same arguments give the same bytes on every machine. The file is exactly SIZE bytes and ends
 // with a separator. Outside the log no generated line begins with an upper-case letter, so only
-// the planted lines begin with "TOVIK": line 6 begins with "TOVIK-START", the first line that starts
-// at or after the middle of the file begins with "TOVIK-MIDDLE", and no line begins with
+// the planted lines begin with "TOVIK": line 6 begins with "TOVIK-START", the first line that
+// starts at or after the middle of the file begins with "TOVIK-MIDDLE", and no line begins with
 // "TOVIK-NONE".
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,10 @@
 // exact output, error and status expected; run in-process or as a process alike.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,16 @@ struct ToolCase {
   std::string error;
   int status;
 };
+
+/// Returns the case's name, as GoogleTest names each case of a table run as tests of their own.
+inline std::string case_name(const ::testing::TestParamInfo<ToolCase>& info) {
+  return info.param.name;
+}
+
+/// Writes the case's name where GoogleTest shows a failing case.
+inline void PrintTo(const ToolCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 /// Returns the arguments of a process run of the tool on the file at `file`: its path, followed
 /// by `words`.

@@ -116,6 +116,23 @@ const ToolCase tool_cases[] = {
     {"SearchFailsAtBadLine", Written, bad_second_line, {"search", "z"},
      "", bad_second_line_report, 1},
 
+    // A byte-order mark is kept as the first line's first bytes, and a file in UTF-16 is read as
+    // the bytes it holds.
+    {"StartKeepsTheByteOrderMark", Written, "\xef\xbb\xbf" "Day 1\nDay 2\n", {"start", "1"},
+     "\xef\xbb\xbf" "Day 1\n", "", 0},
+    {"SearchPassesOverTheLineWithTheByteOrderMark", Written, "\xef\xbb\xbf" "Day 1\nDay 1b\n",
+     {"search", "Day 1"}, "Day 1b\n", "", 0},
+    {"SearchMatchesTheByteOrderMarkInThePrefix", Written, "\xef\xbb\xbf" "Day 1\nDay 1b\n",
+     {"search", "\xef\xbb\xbf" "Day 1"}, "\xef\xbb\xbf" "Day 1\n", "", 0},
+    {"StartFailsAtTheUtf16ByteOrderMark", Written, std::string("\xff\xfe" "a\0b\0\n\0", 8),
+     {"start", "5"},
+     "", "Error: Custom { kind: Other, error: \"The line starting at byte: 0 and ending at byte: 6 "
+         "is not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 0\" "
+         "}\n", 1},
+    {"StartGivesTheBytesOfUtf16WithoutAByteOrderMark", Written,
+     std::string("a\0b\0\n\0c\0\n\0", 10), {"start", "5"},
+     std::string("a\0b\0\n\0c\0\n\0\n", 11), "", 0},
+
     // start
     {"StartFewerThanLines", Written, "a\nb\nc\n", {"start", "2"}, "a\nb\n", "", 0},
     {"StartAllLines", Written, "a\nb\nc\n", {"start", "3"}, "a\nb\nc\n", "", 0},
@@ -197,15 +214,19 @@ ToolRun run(FileArgument file, const std::string& content, const std::vector<std
   return run(file, content, words, random, on_terminal);
 }
 
-TEST(RunToolTest, EachCaseGivesItsExactOutputErrorAndStatus) {
-  for (const ToolCase& c : tool_cases) {
-    SCOPED_TRACE(c.name);
-    const ToolRun result = run(c.file, c.content, c.words);
-    EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.status, c.status);
-  }
+// Each case of the table is a test of its own, named by the case: `ctest -R Search` runs the
+// search cases.
+class RunToolCaseTest : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(RunToolCaseTest, GivesItsExactOutputErrorAndStatus) {
+  const ToolCase& c = GetParam();
+  const ToolRun result = run(c.file, c.content, c.words);
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_EQ(result.status, c.status);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunToolCaseTest, ::testing::ValuesIn(tool_cases), case_name);
 
 // On a terminal each line is written as it ends; elsewhere the lines held are written in one block
 // before the report.
