@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/file_state.h"
+#include "tests/support/file_state_posix.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/tool_case.h"

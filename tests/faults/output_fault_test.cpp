@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/faults/file_state.h"
-#include "tests/faults/numbered_lines.h"
+#include "tests/support/file_state_posix.h"
+#include "tests/support/numbered_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_sigpipe_posix.h"
 #include "tests/support/temporary_directory.h"
