@@ -5,6 +5,14 @@ include(GNUInstallDirs)
 # The manual page carries the version in its footer.
 configure_file(${PROJECT_SOURCE_DIR}/docs/tovik.1.in ${CMAKE_BINARY_DIR}/tovik.1 @ONLY)
 
+# The tool names its version among its bytes, where `strings` finds it, as a packager or a user
+# looking at an unknown binary would look for it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tovik_version.cpp CONTENT
+"// The version this tool was built as, kept in the binary although nothing reads it.
+[[gnu::used]] extern const char tovik_version[] = \"tovik @PROJECT_VERSION@\";
+")
+target_sources(tovik PRIVATE ${CMAKE_BINARY_DIR}/tovik_version.cpp)
+
 # The documents the README links to, shipped beside it so that its links work where it is installed.
 set(TOVIK_LINKED_DOCS
   ${PROJECT_SOURCE_DIR}/docs/benchmarks.md
@@ -97,15 +105,15 @@ set(CPACK_PACKAGE_DESCRIPTION
 memory: one line at random, every line from the last to the first, the first
 line that begins with a given prefix, or the first N lines. It never loads the
 whole file and never writes to it: it walks line boundaries 200 bytes at a
-time and holds only the line it is printing, so a random line costs
-milliseconds on a file of any size.")
+time and holds only a window of the file and the line it is printing, so a
+random line costs the same on a file of any size.")
 set(CPACK_STRIP_FILES ON)
 # Two builds of one commit make the same package: its times are the commit's.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
 set(CPACK_TOVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-# Folders made for the package have the same rights whatever the umask of whoever packages it.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A package has the same rights and bytes whatever the umask of whoever makes it.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

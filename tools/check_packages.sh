@@ -105,6 +105,9 @@ case $kind in
     sections=$(readelf -S -W "$tool")
     [[ $sections != *' .symtab '* ]] || fail "the packaged tool is not stripped"
     [[ $sections != *' .comment '* ]] || fail "the packaged tool keeps its .comment section"
+    # grep reads to the end (no -q), so that a closed pipe does not end strings first.
+    strings "$tool" | grep -x "tovik $version" >/dev/null ||
+      fail "the packaged tool does not name its version"
     cmake -DOPTIMISED=1 -DREADELF=readelf -DBINARY="$tool" -P cmake/check_full_relro.cmake
     top=$(zcat "$unpacked/usr/share/doc/tovik/changelog.gz" | sed -n 1p)
     [[ $top == "tovik ($version) "* ]] ||
@@ -122,7 +125,7 @@ case $kind in
       [[ $depends == *libstdc++6* ]] || fail "$package, linked dynamically, depends on '$depends'"
     fi
     echo "check_packages: $package holds the tool, its manual page, completions, the README and" \
-      "its documents, copyright and changelog; lintian is content; the tool runs"
+      "its documents, copyright and changelog; lintian is content; the tool runs and names its version"
     ;;
   zip)
     (cd "$build_dir" && cpack -G ZIP >/dev/null)
@@ -132,7 +135,14 @@ case $kind in
     expect_in_listing "tovik-${version}-win64/" "${zip_files[@]}"
     unzip -p "$package" "tovik-${version}-win64/LICENSE.txt" | cmp -s - LICENSE ||
       fail "the licence in $package differs from LICENSE"
-    echo "check_packages: $package holds tovik.exe, the README and its documents, and the licence"
+    unzip -p "$package" "tovik-${version}-win64/tovik.exe" >"$unpacked/tovik.exe"
+    strings "$unpacked/tovik.exe" | grep -x "tovik $version" >/dev/null ||
+      fail "tovik.exe does not name its version"
+    # The version resource's texts are UTF-16, as Explorer reads them.
+    strings -e l "$unpacked/tovik.exe" | grep -x "$version" >/dev/null ||
+      fail "tovik.exe carries no version resource of $version"
+    echo "check_packages: $package holds tovik.exe, which names its version, the README and its" \
+      "documents, and the licence"
     ;;
   *)
     fail "unknown package kind '$kind': deb or zip"

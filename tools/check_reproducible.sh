@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds a package twice from the same commit and fails unless the two are byte-identical: the
 # package is made, the tree is cleaned and built again from nothing, and the package is made
-# again. The times in both are the commit's (or SOURCE_DATE_EPOCH's).
+# again. The first build runs under the strict umask 077 and the second under the usual 022, so
+# that the rights in a package do not depend on its maker's umask. The times in both are the
+# commit's (or SOURCE_DATE_EPOCH's).
 # Usage: tools/check_reproducible.sh deb|zip BUILD_DIR   (a Release build, native or for arm64,
 # or a Windows build)
 set -euo pipefail
@@ -29,9 +31,6 @@ esac
 first=$(mktemp "${TMPDIR:-/tmp}/tovik-reproducible.XXXXXX")
 trap 'rm -f "$first"' EXIT
 
-# The archive members CPack writes take their rights from the umask; packages are made with the
-# usual one.
-umask 022
 make_package() {
   rm -rf "$build_dir/_CPack_Packages" "$package"
   (cd "$build_dir" && cpack -G "$generator" >/dev/null)
@@ -47,12 +46,14 @@ build() {
   }
 }
 
+umask 077
 build
 make_package
 cp "$package" "$first"
+umask 022
 build clean
 build
 make_package
-cmp "$first" "$package" || fail "two builds of $package differ"
-echo "check_reproducible: two builds of $package from one commit are byte-identical" \
-  "($(stat -c %s "$package") bytes)"
+cmp "$first" "$package" || fail "two builds of $package, under umask 077 and 022, differ"
+echo "check_reproducible: two builds of $package from one commit, under umask 077 and 022, are" \
+  "byte-identical ($(stat -c %s "$package") bytes)"
