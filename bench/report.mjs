@@ -92,7 +92,8 @@ say(
   `${facts.commit}, built as Release, ${facts.linked}. Machine: ${facts.cpu}, ${facts.cores} cores,`,
   `Linux ${facts.kernel}; every program runs on one core. Times are the median wall time of`,
   `hyperfine's runs (${facts.hyperfine}), the programs of a table row measured side by side in one`,
-  `run, files in the page cache (each read once before): ${sizes
+  "run, files in the page cache (each read once before). Runs:",
+  `${sizes
     .filter(([size]) => facts[`timing ${size}`])
     .map(([size, text]) => `${facts[`timing ${size}`]} at ${text}`)
     .join(", ")};`,
