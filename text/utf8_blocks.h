@@ -1,4 +1,4 @@
-// The UTF-8 verdict's block check, for vectors of 16, 32 or 64 bytes: each byte judged by table
+// The UTF-8 verdict's block check, for vectors of 16 or 32 bytes: each byte judged by table
 // lookups on the nibbles of itself and the byte before it, after the method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //

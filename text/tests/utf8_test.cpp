@@ -188,10 +188,10 @@ std::string filler(std::size_t size, bool mixed) {
   return text;
 }
 
-// Blocks are 16, 32 or 64 bytes, and the last one is taken from the end of the text: a sequence,
-// well-formed or not, at every place of a text of every length up to past two 64-byte blocks,
+// Blocks are 16 or 32 bytes, and the last one is taken from the end of the text: a sequence,
+// well-formed or not, at every place of a text of every length up to past four 32-byte blocks,
 // after ASCII and after other sequences, gets the verdict it would get anywhere else. Every
-// straddle of a block's edge (and of the 16-byte lanes within one) and every length of the last
+// straddle of a block's edge (and of the 16-byte halves within one) and every length of the last
 // block's part is among them.
 TEST_P(VerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   const struct {
@@ -305,7 +305,7 @@ TEST_P(VerdictTest, EmptyViewThatPointsNowhereIsNotCopied) {
 }
 
 // Each text fills an allocation of its own exactly, so that the address sanitizer sees a verdict
-// read a byte before or after it, at every length up to past three blocks of the widest verdict,
+// read a byte before or after it, at every length up to past six blocks of the widest verdict,
 // with its last sequence whole, cut short or wrong.
 TEST_P(VerdictTest, ReadsOnlyTheTextAtEveryLength) {
   const struct {
