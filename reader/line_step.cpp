@@ -102,6 +102,56 @@ IoResult<std::optional<std::string_view>> TovikReader::read_line_view(LineStep s
   return TRY(current_line(line_buffer, reads_before_step));
 }
 
+IoResult<std::optional<std::string_view>> TovikReader::find_forward(std::string_view prefix) {
+  // A line that begins with the prefix follows a line feed that the prefix follows.
+  std::string needle = "\n";
+  needle += prefix;
+  const std::boyer_moore_horspool_searcher searcher(std::as_const(needle).data(),
+                                                    std::as_const(needle).data() + needle.size());
+  while (true) {
+    const std::optional<std::string_view> line = TRY(read_line_view(LineStep::Forward));
+    if (!line || line->starts_with(prefix)) {
+      return line;
+    }
+    // An empty prefix matches the first line read, so only a longer one skips.
+    if (steps_in_windows) {
+      skip_to_candidate(searcher);
+    }
+  }
+}
+
+void TovikReader::skip_to_candidate(
+    const std::boyer_moore_horspool_searcher<const char*>& searcher) {
+  const std::optional<ReadWindow::Held> held = file.window_at(line_end);
+  // The lines passed over are those after the current line's separator, which lies at or after
+  // the window's first line feed: they are inside its run of whole lines when that is valid.
+  if (!held || !file.valid_lines_at(line_end)) {
+    return;
+  }
+  const char* bytes = held->bytes.data();
+  const char* from = bytes + (line_end - held->begin);
+  const char* end = bytes + held->bytes.size();
+  const char* found = std::search(from, end, searcher);
+  // Without a candidate here, the lines up to the window's last line feed are passed over, and
+  // the line after it, which may go on in the next window, is stepped to as ever.
+  const char* separator =
+      found != end ? found : find_last(from, static_cast<std::size_t>(end - from), line_feed);
+  if (separator == nullptr) {
+    return;
+  }
+  // The line that ends at `separator` starts after the line feed before it; with none since the
+  // current line's end, `separator` is the current line's own.
+  const char* before = find_last(from, static_cast<std::size_t>(separator - from), line_feed);
+  if (before == nullptr) {
+    return;
+  }
+  const char* start = before + 1;
+  line_begin = held->begin + static_cast<std::uint64_t>(start - bytes);
+  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
+             (separator > start && separator[-1] == carriage_return ? 1 : 0);
+  on_first_line = false;
+}
+
 IoResult<bool> TovikReader::step_to(LineStep step) {
   // Each offset is stored as soon as it is known, so a failed scan leaves what came before.
   switch (step) {
@@ -243,8 +293,10 @@ IoResult<std::string_view> TovikReader::current_line(std::string& storage,
                                                      std::uint64_t reads_before_step) {
   const auto size = static_cast<std::size_t>(line_end - line_begin);
   std::span<const char> bytes;
+  bool among_valid_lines = false;
   if (const std::optional<std::span<const char>> held = file.held_bytes(line_begin, size)) {
     bytes = *held;
+    among_valid_lines = file.among_valid_lines(line_begin, line_end);
   } else if (size > 0) {
     bytes = TRY(bytes_before_length(line_begin, size, TRY(line_storage(storage, size))));
   }
@@ -255,6 +307,9 @@ IoResult<std::string_view> TovikReader::current_line(std::string& storage,
     return std::unexpected(changed_while_read(line_begin, line_end));
   }
   const std::string_view text(bytes.data(), bytes.size());
+  if (among_valid_lines) {
+    return text;
+  }
   if (const auto checked = check_utf8(text); !checked) {
     return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
   }

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "error/try.h"
+#include "reader/byte_find.h"
+#include "text/utf8.h"
 
 namespace tovik {
 namespace {
@@ -137,6 +139,7 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   }
   window.begin = begin;
   window.len = 0;
+  window.lines_checked = false;
   window.planned = static_cast<std::size_t>(end - begin);
 }
 
@@ -155,8 +158,36 @@ IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
       break;
     }
     window.len += got;
+    window.lines_checked = false;
   }
   return {};
+}
+
+std::optional<ReadWindow::Lines> ReadWindow::valid_lines_at(std::uint64_t offset) {
+  for (Window& window : windows_) {
+    if (!window.holds(offset)) {
+      continue;
+    }
+    if (!window.lines_checked) {
+      window.lines_checked = true;
+      window.lines_begin = 0;
+      window.lines_end = 0;
+      const char* bytes = window.bytes.get();
+      const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, window.len));
+      const char* last = find_last(bytes, window.len, line_feed);
+      // Line feeds are ASCII, so the run is valid exactly when each of its lines is.
+      if (first != last &&
+          check_utf8(std::string_view(first + 1, static_cast<std::size_t>(last - first)))) {
+        window.lines_begin = window.begin + static_cast<std::uint64_t>(first - bytes) + 1;
+        window.lines_end = window.begin + static_cast<std::uint64_t>(last - bytes) + 1;
+      }
+    }
+    if (window.lines_end == 0) {
+      return std::nullopt;
+    }
+    return Lines{window.lines_begin, window.lines_end};
+  }
+  return std::nullopt;
 }
 
 }  // namespace tovik

@@ -85,6 +85,24 @@ class ReadWindow {
     return bytes_outside_windows(offset, len, scratch);
   }
 
+  /// A run of whole lines: from just after a window's first line feed through its last.
+  struct Lines {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+  };
+
+  /// Returns the run of whole lines of the window that holds `offset` when it is valid UTF-8, so
+  /// that every line inside it is; nothing when no window holds `offset`, its run is not valid or
+  /// it has none. The run is checked once per fill, at the first ask. Reads nothing.
+  [[nodiscard]] std::optional<Lines> valid_lines_at(std::uint64_t offset);
+
+  /// Returns true when the line [begin, end), separator excluded, lies inside the valid run of
+  /// whole lines of the window that holds `begin`.
+  [[nodiscard]] bool among_valid_lines(std::uint64_t begin, std::uint64_t end) {
+    const std::optional<Lines> lines = valid_lines_at(begin);
+    return lines && begin >= lines->begin && end < lines->end;
+  }
+
   /// Returns how many reads of the file have been asked for so far: bytes served while it stays
   /// the same all come from windows held all along, each as one read of the file gave them.
   [[nodiscard]] std::uint64_t reads() const { return reads_; }
@@ -100,6 +118,11 @@ class ReadWindow {
     /// The bytes its fill asked for: more than len when the file gave fewer (short reads), and
     /// the rest is asked for where they stopped.
     std::size_t planned = 0;
+    /// The window's run of whole lines, [lines_begin, lines_end), when it is known to be valid
+    /// UTF-8; empty when it is not, or the window holds no such run.
+    std::uint64_t lines_begin = 0;
+    std::uint64_t lines_end = 0;
+    bool lines_checked = false;
     /// Made at the window's first fill, so that a run that fills one window makes one.
     std::unique_ptr<char, AlignedDelete> bytes;
     bool holds(std::uint64_t offset) const { return offset - begin < len; }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,6 +71,11 @@ class TovikReader {
   /// the reader's own line buffer; valid until the next call into the reader. Fails as read_line.
   IoResult<std::optional<std::string_view>> read_line_view(LineStep step);
 
+  /// Steps forward to the first line from here that begins with the bytes of `prefix` and returns
+  /// it in place, as read_line_view; nothing when no line does. A line that is not valid UTF-8
+  /// before it fails the search, as stepping line by line would. Fails as read_line.
+  IoResult<std::optional<std::string_view>> find_forward(std::string_view prefix);
+
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }
@@ -108,6 +114,10 @@ class TovikReader {
   bool start_forward_in_window();
   bool end_in_window();
   bool step_backward_in_window();
+  /// Moves the current line forward over the lines of its window that cannot begin with the
+  /// prefix that `searcher` finds after a line feed, to the one before the first that may. Only a
+  /// window whose lines are valid UTF-8 is passed over; reads nothing.
+  void skip_to_candidate(const std::boyer_moore_horspool_searcher<const char*>& searcher);
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;

@@ -26,13 +26,8 @@ IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
 }
 
 IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {
-  while (const std::optional<std::string_view> line =
-             TRY(reader.read_line_view(LineStep::Forward))) {
-    if (line->starts_with(prefix)) {
-      return out.write_line(*line);
-    }
-  }
-  return out.write_line("no rows found");
+  const std::optional<std::string_view> line = TRY(reader.find_forward(prefix));
+  return out.write_line(line ? *line : "no rows found");
 }
 
 IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput& out) {

@@ -189,5 +189,61 @@ TEST(StepDifferentialTest, StepsInWindowsGiveWhatTheScansGiveAtEveryChunkLength)
   }
 }
 
+// Searches both readers alike for `prefix`, three times from where the last one stopped; each
+// search must give the same in both, or in a reader of a cut file end with the cut's report.
+void search_alike(Walked& expected, Walked& tried, std::string_view prefix,
+                  const std::string& where, std::optional<std::size_t> cut = std::nullopt) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string want =
+        outcome(*expected.reader, view_text(expected.reader->find_forward(prefix)));
+    const std::string got = outcome(*tried.reader, view_text(tried.reader->find_forward(prefix)));
+    if (cut && got != want && ends_at_cut(got, *cut)) {
+      return;
+    }
+    ASSERT_EQ(got, want) << where << ", prefix " << ::testing::PrintToString(std::string(prefix));
+    if (want.starts_with("<")) {
+      return;
+    }
+  }
+}
+
+TEST(StepDifferentialTest, SearchesThatSkipGiveWhatSteppingLineByLineGives) {
+  const WindowSizes windows[] = {{.align = 1, .first_fill_len = 1, .window_len = 16},
+                                 {.align = 4, .first_fill_len = 8, .window_len = 512},
+                                 {.align = 16, .first_fill_len = 64, .window_len = 256}};
+  for (std::size_t chunk_len = 1; chunk_len <= 300; ++chunk_len) {
+    std::mt19937 random(static_cast<std::uint32_t>(chunk_len) + 1000);
+    for (int file = 0; file < 3; ++file) {
+      const std::string content = generated_file(random);
+      // Prefixes that match often, rarely, across bytes of a character, or never; and the first
+      // bytes of lines of the file, which match where the file has them.
+      std::vector<std::string> prefixes = {"", "a", "x", "ab", "\xc3", "\r", "xa", "zz"};
+      for (int i = 0; i < 3; ++i) {
+        const std::size_t at = content.find('\n', random() % content.size());
+        if (at != std::string::npos) {
+          prefixes.push_back(content.substr(at + 1, 1 + random() % 4));
+        }
+      }
+      for (const WindowSizes& sizes : windows) {
+        for (const std::string& prefix : prefixes) {
+          const std::string where = ::testing::PrintToString(content) + ", chunk " +
+                                    std::to_string(chunk_len) + ", window " +
+                                    std::to_string(sizes.window_len);
+          Walked plain(content, chunk_len, std::nullopt, true, std::nullopt);
+          Walked fast(content, chunk_len, sizes, true, std::nullopt);
+          search_alike(plain, fast, prefix, where);
+          const std::pair<std::size_t, std::size_t> cut{random() % 8, random() % content.size()};
+          Walked uncut(content, chunk_len, std::nullopt, true, std::nullopt);
+          Walked cut_fast(content, chunk_len, sizes, true, cut);
+          search_alike(uncut, cut_fast, prefix, where + ", cut", cut.second);
+          if (::testing::Test::HasFailure()) {
+            return;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovik
