@@ -1,8 +1,9 @@
-// The last place of a byte in a run of bytes: memrchr where the C library has it.
+// Searches of a run of bytes: the last place of a byte, and the first place of a short text.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace tovik {
 
@@ -22,5 +23,9 @@ inline const char* find_last(const char* bytes, std::size_t size, char byte) {
   return nullptr;
 #endif
 }
+
+/// Returns the first place in [begin, end) where `needle`, of at least two bytes, lies whole, or
+/// `end`.
+const char* find_text(const char* begin, const char* end, std::string_view needle);
 
 }  // namespace tovik

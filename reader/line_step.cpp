@@ -106,22 +106,19 @@ IoResult<std::optional<std::string_view>> TovikReader::find_forward(std::string_
   // A line that begins with the prefix follows a line feed that the prefix follows.
   std::string needle = "\n";
   needle += prefix;
-  const std::boyer_moore_horspool_searcher searcher(std::as_const(needle).data(),
-                                                    std::as_const(needle).data() + needle.size());
   while (true) {
     const std::optional<std::string_view> line = TRY(read_line_view(LineStep::Forward));
     if (!line || line->starts_with(prefix)) {
       return line;
     }
-    // An empty prefix matches the first line read, so only a longer one skips.
+    // An empty prefix matches the first line read, so only a longer one gets here.
     if (steps_in_windows) {
-      skip_to_candidate(searcher);
+      skip_to_candidate(needle);
     }
   }
 }
 
-void TovikReader::skip_to_candidate(
-    const std::boyer_moore_horspool_searcher<const char*>& searcher) {
+void TovikReader::skip_to_candidate(std::string_view needle) {
   const std::optional<ReadWindow::Held> held = file.window_at(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after
   // the window's first line feed: they are inside its run of whole lines when that is valid.
@@ -131,7 +128,7 @@ void TovikReader::skip_to_candidate(
   const char* bytes = held->bytes.data();
   const char* from = bytes + (line_end - held->begin);
   const char* end = bytes + held->bytes.size();
-  const char* found = std::search(from, end, searcher);
+  const char* found = find_text(from, end, needle);
   // Without a candidate here, the lines up to the window's last line feed are passed over, and
   // the line after it, which may go on in the next window, is stepped to as ever.
   const char* separator =

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -115,9 +114,9 @@ class TovikReader {
   bool end_in_window();
   bool step_backward_in_window();
   /// Moves the current line forward over the lines of its window that cannot begin with the
-  /// prefix that `searcher` finds after a line feed, to the one before the first that may. Only a
-  /// window whose lines are valid UTF-8 is passed over; reads nothing.
-  void skip_to_candidate(const std::boyer_moore_horspool_searcher<const char*>& searcher);
+  /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
+  /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
+  void skip_to_candidate(std::string_view needle);
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
