@@ -24,7 +24,9 @@ const tsv = (name) =>
     .map((line) => line.split("\t"));
 
 const facts = Object.fromEntries(tsv("facts.tsv"));
-const files = new Map(tsv("files.tsv").map(([name, bytes, lines]) => [name, { bytes: +bytes, lines: +lines }]));
+const files = new Map(
+  tsv("files.tsv").map(([name, bytes, lines]) => [name, { bytes: +bytes, lines: +lines }]),
+);
 const runs = tsv("runs.tsv").map(([id, name, sink, json, ...peaks]) => ({
   id,
   name,
@@ -53,7 +55,11 @@ const largest = measuredSizes.at(-1);
 
 // --- figures ------------------------------------------------------------------------------------
 const seconds = (t) =>
-  t < 0.01 ? `${(t * 1000).toFixed(2)} ms` : t < 1 ? `${(t * 1000).toFixed(1)} ms` : `${t.toFixed(2)} s`;
+  t < 0.01
+    ? `${(t * 1000).toFixed(2)} ms`
+    : t < 1
+      ? `${(t * 1000).toFixed(1)} ms`
+      : `${t.toFixed(2)} s`;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const ratio = (a, b) => {
   if (!(b > 0)) {
@@ -68,10 +74,13 @@ const shown = (command) =>
     .replaceAll(`${facts.build}/`, "")
     .replaceAll(`${facts.data}/`, "");
 
-const find = (id, sink, name) => runs.find((run) => run.id === id && run.sink === sink && run.name === name);
+const find = (id, sink, name) =>
+  runs.find((run) => run.id === id && run.sink === sink && run.name === name);
 const medianRatio = (id, sink, name, of = 1) => {
   const run = find(id, sink, name);
-  return run && run.results.length > of ? ratio(run.results[0].median, run.results[of].median) : "-";
+  return run && run.results.length > of
+    ? ratio(run.results[0].median, run.results[of].median)
+    : "-";
 };
 
 // --- the report ---------------------------------------------------------------------------------
@@ -88,11 +97,12 @@ const table = (head, rows) => {
 say(
   "# Benchmarks",
   "",
-  `Written by \`bench/run\` and \`bench/report.mjs\` (${facts.mode} run) on ${facts.date}, tovik at commit`,
-  `${facts.commit}, built as Release, ${facts.linked}. Machine: ${facts.cpu}, ${facts.cores} cores,`,
-  `Linux ${facts.kernel}; every program runs on one core. Times are the median wall time of`,
-  `hyperfine's runs (${facts.hyperfine}), the programs of a table row measured side by side in one`,
-  "run, files in the page cache (each read once before). Runs:",
+  `Written by \`bench/run\` and \`bench/report.mjs\` (${facts.mode} run) on ${facts.date},`,
+  `tovik at commit ${facts.commit}, built as Release, ${facts.linked}.`,
+  `Machine: ${facts.cpu}, ${facts.cores} cores, Linux ${facts.kernel}; every program runs on one`,
+  `core. Times are the median wall time of hyperfine's runs (${facts.hyperfine}), the programs of`,
+  "a table row measured side by side in one run, files in the page cache (each read once before).",
+  "Runs:",
   `${sizes
     .filter(([size]) => facts[`timing ${size}`])
     .map(([size, text]) => `${facts[`timing ${size}`]} at ${text}`)
@@ -156,7 +166,8 @@ table(
         .map((id) => medianRatio(id, sink, name))
         .find((cell) => cell !== "-") ?? "-",
     );
-    return [text, ...cells, medianRatio("end", "null", name, 2), medianRatio("start-all", "null", name, 2)];
+    const floors = [medianRatio("end", "null", name, 2), medianRatio("start-all", "null", name, 2)];
+    return [text, ...cells, ...floors];
   }),
 );
 
@@ -166,12 +177,32 @@ const sections = [
   ["end", "pipe", "end into a pipe read by cat, against tac into one"],
   ["start-10", "null", "start 10: the first 10 lines, against head -n 10"],
   ["start-1000000", "null", "start 1000000: the first million lines, against head -n 1000000"],
-  ["start-1000000", "pipe", "start 1000000 into a pipe read by cat, against head -n 1000000 into one"],
-  ["start-all", "null", "start 4294967295: every line, first first, against head -n 4294967295 and the floor"],
-  ["start-all", "pipe", "start 4294967295 into a pipe read by cat, against head -n 4294967295 into one"],
+  [
+    "start-1000000",
+    "pipe",
+    "start 1000000 into a pipe read by cat, against head -n 1000000 into one",
+  ],
+  [
+    "start-all",
+    "null",
+    "start 4294967295: every line, first first, against head -n 4294967295 and the floor",
+  ],
+  [
+    "start-all",
+    "pipe",
+    "start 4294967295 into a pipe read by cat, against head -n 4294967295 into one",
+  ],
   ["search-start", "null", "search, a match near the start (line 6), against grep -m 1 anchored"],
-  ["search-middle", "null", "search, a match in the middle of the file, against grep -m 1 anchored"],
-  ["search-time", "null", "search, a date and time in the middle of the log, against grep -m 1 anchored"],
+  [
+    "search-middle",
+    "null",
+    "search, a match in the middle of the file, against grep -m 1 anchored",
+  ],
+  [
+    "search-time",
+    "null",
+    "search, a date and time in the middle of the log, against grep -m 1 anchored",
+  ],
   ["search-none", "null", "search, no match, against grep -m 1 anchored"],
 ];
 for (const [id, sink, title] of sections) {
@@ -219,7 +250,12 @@ say(
 table(
   ["", "rand", "/bin/true", "ratio"],
   [
-    ["median wall time", seconds(rand.median), seconds(bare.median), ratio(rand.median, bare.median)],
+    [
+      "median wall time",
+      seconds(rand.median),
+      seconds(bare.median),
+      ratio(rand.median, bare.median),
+    ],
     [
       "mean CPU time",
       seconds(rand.user + rand.system),
@@ -264,15 +300,25 @@ let withinLimits = true;
 say(
   "## System calls of end",
   "",
-  `\`strace -c\` of \`tovik FILE end x\`. The short files hold lines of 1 to 16 bytes, ${facts.short_size}`,
-  "bytes in all. The reads made before the tool starts (the dynamic loader's, none when it is",
-  "linked statically), counted on a run without arguments, are taken off. Limits on the short",
-  "files: at most 3 reads and 1 write per line, and no seek besides the one that measures the",
-  "file: every read names its offset (pread64).",
+  "`strace -c` of `tovik FILE end x`. The short files hold lines of 1 to 16 bytes,",
+  `${facts.short_size} bytes in all. The reads made before the tool starts (the dynamic`,
+  "loader's, none when it is linked statically), counted on a run without arguments, are taken",
+  "off. Limits on the short files: at most 3 reads and 1 write per line, and no seek besides the",
+  "one that measures the file: every read names its offset (pread64).",
   "",
 );
 table(
-  ["file", "lines", "pread64", "read", "loader's reads", "write", "lseek", "reads per line", "writes per line"],
+  [
+    "file",
+    "lines",
+    "pread64",
+    "read",
+    "loader's reads",
+    "write",
+    "lseek",
+    "reads per line",
+    "writes per line",
+  ],
   straced
     .filter((name) => name.startsWith("short-"))
     .map((name) => {
@@ -305,7 +351,9 @@ table(
       const count = calls(`strace-${name}.txt`);
       const reads = count("pread64") + count("read") - loaderReads;
       const mebibytes = files.get(name).bytes / 1048576;
-      return [`${name}.txt`, reads, count("write"), (reads / mebibytes).toFixed(1), (count("write") / mebibytes).toFixed(1)];
+      const writes = count("write");
+      const perMiB = (n) => (n / mebibytes).toFixed(1);
+      return [`${name}.txt`, reads, writes, perMiB(reads), perMiB(writes)];
     }),
 );
 
@@ -313,9 +361,9 @@ table(
 say(
   "## The UTF-8 verdicts on lines in memory",
   "",
-  `\`bench/verdict_speed.cpp\` on the lines of ${facts.verdict_file}, and on the same text cut into`,
-  "well-formed lines of one length: nanoseconds per line and bytes per second of each verdict",
-  "the check can choose, each line checked as the reader checks it.",
+  `\`bench/verdict_speed.cpp\` on the lines of ${facts.verdict_file}, and on the same text cut`,
+  "into well-formed lines of one length: nanoseconds per line and bytes per second of each",
+  "verdict the check can choose, each line checked as the reader checks it.",
   "",
   "```",
   read("verdicts.txt").trimEnd(),
@@ -333,17 +381,23 @@ const chartRows = measuredSizes.flatMap(([size, , mebibytes]) => {
   const name = `mixed-lf-${size}`;
   const picked = find("rand", "null", name);
   const walked = find("end", "null", name);
-  return picked && walked
-    ? [[mebibytes, picked.results[0].median, picked.results[1].median, walked.results[0].median, walked.results[1].median].join("\t")]
-    : [];
+  if (!picked || !walked) {
+    return [];
+  }
+  // Size in MiB, then the medians of rand, shuf -n 1, end and tac.
+  const medians = [...picked.results, ...walked.results.slice(0, 2)].map((r) => r.median);
+  return [[mebibytes, ...medians].join("\t")];
 });
 const chartData = join(resultsDir, "chart.dat");
 writeFileSync(chartData, `${chartRows.join("\n")}\n`);
-execFileSync("gnuplot", ["-e", `data='${chartData}'; output='${chartPath}'`, join(here, "chart.gnuplot")], {
+const chartScript = join(here, "chart.gnuplot");
+execFileSync("gnuplot", ["-e", `data='${chartData}'; output='${chartPath}'`, chartScript], {
   stdio: "inherit",
 });
 
 if (!withinLimits) {
-  console.error(`bench/report.mjs: end makes more system calls per line than allowed; see ${reportPath}`);
+  console.error(
+    `bench/report.mjs: end makes more system calls per line than allowed; see ${reportPath}`,
+  );
   process.exitCode = 1;
 }

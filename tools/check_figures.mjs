@@ -27,25 +27,39 @@ const reportNumbers = new Set(
   [...report.matchAll(/(?<=\| )\d+(?:\.\d+)?(?= \|)/g)].map((match) => Number(match[0])),
 );
 const number = String.raw`\d+(?:,\d{3})*(?:\.\d+)?`;
-const numbersIn = (figure) => [...figure.matchAll(new RegExp(number, "g"))].map((m) => Number(m[0].replaceAll(",", "")));
+const numbersIn = (figure) =>
+  [...figure.matchAll(new RegExp(number, "g"))].map((m) => Number(m[0].replaceAll(",", "")));
+// Whether the report holds `figure` whole, not as the end of a longer number ("0.9 ms" in
+// "10.9 ms").
+const inReport = (figure) =>
+  new RegExp(String.raw`(?<![\d.,])${figure.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&")}(?![\w])`).test(
+    report,
+  );
+const everyNumberHeld = (figure) => numbersIn(figure).every((n) => reportNumbers.has(n));
 
 // Each kind of figure, and how the report holds it.
 const kinds = [
   {
     pattern: new RegExp(String.raw`\b${number}\s+(?:ms|µs|ns|s|seconds?|milliseconds?)\b`, "g"),
-    held: (figure, before) => /\bfor\s+$/.test(before) || report.includes(figure.replace(/\s+/g, " ")),
+    held: (figure, before) => /\bfor\s+$/.test(before) || inReport(figure.replace(/\s+/g, " ")),
   },
   {
-    pattern: new RegExp(String.raw`\b${number}(?:\s+(?:to|and|or)\s+${number})?\s+times\b|\b1/${number} of the time`, "g"),
-    held: (figure) => numbersIn(figure).every((n) => reportNumbers.has(n)),
+    pattern: new RegExp(
+      String.raw`\b${number}(?:\s+(?:to|and|or)\s+${number})?\s+times\b|\b1/${number} of the time`,
+      "g",
+    ),
+    held: everyNumberHeld,
   },
   {
     pattern: new RegExp(String.raw`\b${number}\s*%`, "g"),
-    held: (figure) => report.includes(figure.replace(/\s+/g, "")),
+    held: (figure) => inReport(figure.replace(/\s+/g, "")),
   },
   {
-    pattern: new RegExp(String.raw`\b${number}\s+(?:reads|writes|system\s+calls)(?:\s+of\s+each\s+kind)?\s+per\s+MiB`, "g"),
-    held: (figure) => numbersIn(figure).every((n) => reportNumbers.has(n)),
+    pattern: new RegExp(
+      String.raw`\b${number}\s+(?:reads|writes|system\s+calls)(?:\s+of\s+each\s+kind)?\s+per\s+MiB`,
+      "g",
+    ),
+    held: everyNumberHeld,
   },
   {
     pattern: /\border\s+of\s+magnitude\b|\b(?:far|much)\s+(?:faster|slower)\b/g,
@@ -60,7 +74,11 @@ for (const path of documents) {
     for (const match of text.matchAll(pattern)) {
       if (!held(match[0], text.slice(Math.max(0, match.index - 8), match.index))) {
         const line = text.slice(0, match.index).split("\n").length;
-        console.error(`${path}:${line}: "${match[0].replace(/\s+/g, " ")}" is not a figure of ${reportPath}; take it from there or link to it`);
+        const figure = match[0].replace(/\s+/g, " ");
+        console.error(
+          `${path}:${line}: "${figure}" is not a figure of ${reportPath};`,
+          "take it from there or link to it",
+        );
         ++failures;
       }
     }
