@@ -9,6 +9,14 @@ namespace tovik {
 
 enum class StandardStream { Output, Error };
 
+/// What a standard stream leads to, which decides how its bytes are best handed over.
+enum class StreamKind {
+  Terminal,  // a terminal (on Windows, a console): someone watches it line by line
+  Pipe,      // a pipe, whose reader takes the bytes as they come
+  File,      // a regular file
+  Other,     // anything else: a device such as /dev/null or NUL, a socket, an absent stream
+};
+
 /// Readies the standard streams before anything is written: a stream that has no handle at
 /// start-up is remembered as absent, and a broken pipe or the file-size limit makes a write fail
 /// with an error rather than end the process.
@@ -20,8 +28,8 @@ void prepare_standard_streams();
 /// of the bytes.
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes);
 
-/// Returns true when the stream is a terminal (on Windows, a console): someone is watching it
-/// line by line. An absent stream is none.
-bool standard_stream_is_terminal(StandardStream stream);
+/// Returns what the stream leads to now; an absent stream, or one the system cannot tell, is
+/// StreamKind::Other.
+StreamKind standard_stream_kind(StandardStream stream);
 
 }  // namespace tovik

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +14,21 @@
 namespace tovik {
 namespace {
 
-bool output_absent = false;
-bool error_absent = false;
+struct Stream {
+  int fd;
+  /// The descriptor was closed when the process started: a file opened later may take its
+  /// number, and must not receive the stream's bytes.
+  bool absent;
+};
 
-bool descriptor_closed(int fd) {
-  return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+Stream open_stream(int fd) {
+  return {.fd = fd, .absent = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF};
+}
+
+Stream& stream_of(StandardStream which) {
+  static Stream output = open_stream(STDOUT_FILENO);
+  static Stream error = open_stream(STDERR_FILENO);
+  return which == StandardStream::Output ? output : error;
 }
 
 // A filter whose reader has gone ends quietly, by the signal a shell expects of it. The first
@@ -61,8 +72,8 @@ IoResult<std::size_t> write_some(StandardStream stream, int fd, std::string_view
 }  // namespace
 
 void prepare_standard_streams() {
-  output_absent = descriptor_closed(STDOUT_FILENO);
-  error_absent = descriptor_closed(STDERR_FILENO);
+  // Whether each stream exists is settled before any file is opened.
+  (void)stream_of(StandardStream::Output);
   // A write to a pipe whose reader has gone, or past the file-size limit, fails with an error
   // instead of ending the process: standard error drops its failures, and a file that grows too
   // large is reported. Standard output's broken pipe is turned back into the signal when it
@@ -76,17 +87,28 @@ void prepare_standard_streams() {
 }
 
 IoResult<void> write_standard_stream(StandardStream stream, std::string_view bytes) {
-  const bool output = stream == StandardStream::Output;
-  if (output ? output_absent : error_absent) {
+  const Stream& target = stream_of(stream);
+  if (target.absent) {
     return {};
   }
-  const int fd = output ? STDOUT_FILENO : STDERR_FILENO;
-  return write_whole(stream, bytes,
-                     [stream, fd](std::string_view rest) { return write_some(stream, fd, rest); });
+  return write_whole(stream, bytes, [stream, fd = target.fd](std::string_view rest) {
+    return write_some(stream, fd, rest);
+  });
 }
 
-bool standard_stream_is_terminal(StandardStream stream) {
-  return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+StreamKind standard_stream_kind(StandardStream stream) {
+  const Stream& target = stream_of(stream);
+  struct stat status {};
+  if (target.absent || ::fstat(target.fd, &status) != 0) {
+    return StreamKind::Other;
+  }
+  if (S_ISFIFO(status.st_mode)) {
+    return StreamKind::Pipe;
+  }
+  if (S_ISREG(status.st_mode)) {
+    return StreamKind::File;
+  }
+  return ::isatty(target.fd) == 1 ? StreamKind::Terminal : StreamKind::Other;
 }
 
 }  // namespace tovik

@@ -103,9 +103,22 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
   return write_bytes(stream, target.handle, bytes);
 }
 
-bool standard_stream_is_terminal(StandardStream stream) {
+StreamKind standard_stream_kind(StandardStream stream) {
   const Stream& target = stream_of(stream);
-  return target.handle != nullptr && target.console;
+  if (target.handle == nullptr) {
+    return StreamKind::Other;
+  }
+  if (target.console) {
+    return StreamKind::Terminal;
+  }
+  switch (::GetFileType(target.handle)) {
+    case FILE_TYPE_PIPE:
+      return StreamKind::Pipe;
+    case FILE_TYPE_DISK:
+      return StreamKind::File;
+    default:
+      return StreamKind::Other;
+  }
 }
 
 }  // namespace tovik

@@ -13,9 +13,9 @@ class Console {
   virtual ~Console() = default;
   /// Writes all of `bytes` to `stream`. Fails with the system's error.
   virtual IoResult<void> write(StandardStream stream, std::string_view bytes) = 0;
-  /// Returns true when `stream` is a terminal or a console, where each line should appear as it
-  /// ends.
-  virtual bool is_terminal(StandardStream stream) const = 0;
+  /// Returns what `stream` leads to: on a terminal or a console each line should appear as it
+  /// ends, and elsewhere the kind decides how large the writes are.
+  virtual StreamKind kind(StandardStream stream) const = 0;
 };
 
 }  // namespace tovik

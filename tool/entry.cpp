@@ -15,8 +15,8 @@ class StandardConsole final : public tovik::Console {
   tovik::IoResult<void> write(tovik::StandardStream stream, std::string_view bytes) override {
     return tovik::write_standard_stream(stream, bytes);
   }
-  bool is_terminal(tovik::StandardStream stream) const override {
-    return tovik::standard_stream_is_terminal(stream);
+  tovik::StreamKind kind(tovik::StandardStream stream) const override {
+    return tovik::standard_stream_kind(stream);
   }
 };
 

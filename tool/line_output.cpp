@@ -8,15 +8,34 @@
 
 namespace tovik {
 
+std::size_t LineOutput::capacity_for(StreamKind kind) {
+  switch (kind) {
+    case StreamKind::Terminal:
+      return 1024;
+    case StreamKind::File:
+      // Measured: fewer, larger copies into the page cache cost less system time.
+      return std::size_t{1} << 20;
+    case StreamKind::Pipe:
+      // A Linux pipe holds 64 KiB: a block of that size fills an empty pipe in one write, and
+      // smaller pieces cost the reader a wake-up each (4 KiB writes took 1.5 to 1.9 times as
+      // long into `cat`).
+    case StreamKind::Other:
+      break;
+  }
+  return std::size_t{64} * 1024;
+}
+
 LineOutput::LineOutput(Console& console)
     : console_(console),
-      flush_each_line_(console.is_terminal(StandardStream::Output)),
-      capacity_(flush_each_line_ ? line_capacity : block_capacity) {}
+      flush_each_line_(console.kind(StandardStream::Output) == StreamKind::Terminal),
+      capacity_(capacity_for(console.kind(StandardStream::Output))),
+      // Left uninitialised: a run that prints little touches few of its pages.
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 IoResult<void> LineOutput::write_line(std::string_view text) {
   // Most lines fit what is left of the buffer: one copy, and the line feed after it.
   if (text.size() < capacity_ - used_) {
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
     buffer_[used_++] = '\n';
   } else {
@@ -32,7 +51,7 @@ IoResult<void> LineOutput::put(std::string_view bytes) {
       return console_.write(StandardStream::Output, bytes);
     }
     const std::size_t taken = std::min(bytes.size(), capacity_ - used_);
-    std::memcpy(buffer_.data() + used_, bytes.data(), taken);
+    std::memcpy(buffer_.get() + used_, bytes.data(), taken);
     used_ += taken;
     bytes.remove_prefix(taken);
     if (used_ == capacity_) {
@@ -46,7 +65,7 @@ IoResult<void> LineOutput::flush() {
   if (used_ == 0) {
     return {};
   }
-  const std::string_view held(buffer_.data(), used_);
+  const std::string_view held(buffer_.get(), used_);
   // Once a write has failed the run ends with its error; dropping the bytes keeps a later flush
   // from writing them again and reporting the failure twice.
   used_ = 0;

@@ -1,8 +1,8 @@
 // Standard output as the tool writes it: whole lines, each ending in one line feed.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "error/io_error.h"
@@ -10,13 +10,18 @@
 
 namespace tovik {
 
-/// The buffer of the console's standard output. On a terminal it is a line buffer of 1024 bytes,
-/// flushed at every line feed, so that each line appears as it ends. Elsewhere (a file, a pipe)
-/// it is a block buffer of 64 KiB, written when it is full and at flush, so that a walk over a
-/// large file costs one write per block rather than one per line; the owner flushes it before
-/// anything goes to standard error and at the end of the run.
+/// The buffer of the console's standard output, sized for what the output leads to. On a
+/// terminal it is a line buffer, flushed at every line feed, so that each line appears as it
+/// ends. Elsewhere it is a block buffer, written when it is full and at flush, so that a walk over
+/// a large file costs one write per block rather than one per line; the owner flushes it before
+/// anything goes to standard error and at the end of the run. The buffer is on the heap, so that a
+/// run needs little stack.
 class LineOutput {
  public:
+  /// Returns the bytes the buffer holds for output of `kind`.
+  static std::size_t capacity_for(StreamKind kind);
+
+  /// Makes the buffer for what the console's standard output leads to. Fails with bad_alloc.
   explicit LineOutput(Console& console);
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
@@ -31,16 +36,13 @@ class LineOutput {
   [[nodiscard]] IoResult<void> flush();
 
  private:
-  static constexpr std::size_t line_capacity = 1024;
-  static constexpr std::size_t block_capacity = std::size_t{64} * 1024;
-
   IoResult<void> put(std::string_view bytes);
 
   Console& console_;
   bool flush_each_line_;
   std::size_t capacity_;
   std::size_t used_ = 0;
-  std::array<char, block_capacity> buffer_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tovik

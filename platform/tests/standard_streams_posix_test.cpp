@@ -1,11 +1,13 @@
-// Tests of the standard streams on POSIX: which of them count as a terminal.
+// Tests of the standard streams on POSIX: what kind of output each descriptor is taken for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/standard_streams.h"
+#include "tests/support/temporary_directory.h"
 
 namespace tovik {
 namespace {
@@ -28,23 +30,34 @@ class StandardOutputAs {
   int saved_;
 };
 
-TEST(StandardStreamsPosixTest, OnlyATerminalIsATerminal) {
+StreamKind output_kind_with(int fd) {
+  const StandardOutputAs output(fd);
+  return standard_stream_kind(StandardStream::Output);
+}
+
+TEST(StandardStreamsPosixTest, EachKindOfOutputIsToldApart) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
-  {
-    const StandardOutputAs pipe(pipe_ends[1]);
-    EXPECT_FALSE(standard_stream_is_terminal(StandardStream::Output));
-  }
+  EXPECT_EQ(output_kind_with(pipe_ends[1]), StreamKind::Pipe);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
 
+  int socket_ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+  EXPECT_EQ(output_kind_with(socket_ends[0]), StreamKind::Other);
+  ::close(socket_ends[0]);
+  ::close(socket_ends[1]);
+
   const int null_device = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(null_device, 0);
-  {
-    const StandardOutputAs null_output(null_device);
-    EXPECT_FALSE(standard_stream_is_terminal(StandardStream::Output));
-  }
+  EXPECT_EQ(output_kind_with(null_device), StreamKind::Other);
   ::close(null_device);
+
+  const testing::TemporaryDirectory dir;
+  const int file = ::open(dir.write("output.txt", "").c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(output_kind_with(file), StreamKind::File);
+  ::close(file);
 
   const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) {
@@ -52,10 +65,7 @@ TEST(StandardStreamsPosixTest, OnlyATerminalIsATerminal) {
   }
   const int terminal = ::open(::ptsname(controller), O_WRONLY | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  {
-    const StandardOutputAs terminal_output(terminal);
-    EXPECT_TRUE(standard_stream_is_terminal(StandardStream::Output));
-  }
+  EXPECT_EQ(output_kind_with(terminal), StreamKind::Terminal);
   ::close(terminal);
   ::close(controller);
 }

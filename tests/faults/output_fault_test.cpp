@@ -6,11 +6,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +16,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/file_state_posix.h"
@@ -154,37 +151,16 @@ TEST_F(OutputFaultTest, FirstProcessOfAPidNamespaceEndsQuietlyOnABrokenPipe) {
 // child share): a full pipe refuses bytes for a while, and the tool waits instead of failing.
 // Standard error shares the pipe, so a report would show in the output.
 TEST_F(OutputFaultTest, NonBlockingOutputLosesNothingToASlowReader) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-  ASSERT_EQ(::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK), 0);
-  const std::string file = path_argument(path);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::dup2(pipe_ends[1], STDERR_FILENO);
-    ::execl(TOVIK_TOOL_PATH, TOVIK_TOOL_PATH, file.c_str(), "start", "1000000", nullptr);
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  std::string output;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-    if (got <= 0) {
-      break;
-    }
-    output.append(buffer, static_cast<std::size_t>(got));
-    // A slow reader: the tool finds the pipe full again and again.
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(output.size(), lines.size() * 65);
-  EXPECT_TRUE(output == joined(lines, "\n"))
-      << output.substr(output.size() > 200 ? output.size() - 200 : 0);
+  RunOptions options;
+  options.output = OutputRoute::SharedWithError;
+  options.in_child = [] { return ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) == 0; };
+  // A slow reader: the tool finds the pipe full again and again.
+  options.read_pause = std::chrono::microseconds(200);
+  const RunResult result = run_tool_process(process_arguments(path, {"start", "1000000"}), options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output.size(), lines.size() * 65);
+  EXPECT_TRUE(result.output == joined(lines, "\n"))
+      << result.output.substr(result.output.size() > 200 ? result.output.size() - 200 : 0);
 }
 
 // A report that cannot reach standard error is dropped: the run ends with the status it decided,
@@ -356,72 +332,14 @@ bool make_writes_take_nothing(int fd) {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Runs the tool as run_tool_process does, with every write to standard output (descriptor 1) or
-// standard error (2) taking nothing. A tool that writes again and again is killed after the
-// time limit, and the result says it timed out. Status 125 says the filter could not be made.
+// Runs the tool with every write to standard output (descriptor 1) or standard error (2)
+// taking nothing. A tool that writes again and again is killed after the time limit, and the
+// result says it timed out; status in_child_failed_status says the filter could not be made.
 RunResult run_tool_where_writes_take_nothing(int fd, const std::vector<std::string>& arguments) {
-  RunResult result;
-  int output_pipe[2];
-  int error_pipe[2];
-  if (::pipe2(output_pipe, O_CLOEXEC) != 0 || ::pipe2(error_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "no pipes";
-    return result;
-  }
-  std::vector<char*> argv = {const_cast<char*>(TOVIK_TOOL_PATH)};
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(output_pipe[1], STDOUT_FILENO);
-    ::dup2(error_pipe[1], STDERR_FILENO);
-    if (!make_writes_take_nothing(fd)) {
-      ::_exit(125);
-    }
-    ::execv(TOVIK_TOOL_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(output_pipe[1]);
-  ::close(error_pipe[1]);
-  pollfd streams[] = {{.fd = output_pipe[0], .events = POLLIN, .revents = 0},
-                      {.fd = error_pipe[0], .events = POLLIN, .revents = 0}};
-  std::string* texts[] = {&result.output, &result.error};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int open_streams = 2;
-  while (open_streams > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || ::poll(streams, 2, static_cast<int>(left.count())) == 0) {
-      result.timed_out = true;
-      ::kill(child, SIGKILL);
-      break;
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (streams[i].fd >= 0 && streams[i].revents != 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
-        if (got > 0) {
-          texts[i]->append(buffer, static_cast<std::size_t>(got));
-        } else {
-          ::close(streams[i].fd);
-          streams[i].fd = -1;
-          --open_streams;
-        }
-      }
-    }
-  }
-  for (const pollfd& stream : streams) {
-    if (stream.fd >= 0) {
-      ::close(stream.fd);
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status)) {
-    result.exit_status = WEXITSTATUS(status);
-  }
-  return result;
+  RunOptions options;
+  options.time_limit = std::chrono::seconds(10);
+  options.in_child = [fd] { return make_writes_take_nothing(fd); };
+  return run_tool_process(arguments, options);
 }
 
 // A write that takes nothing ends the run instead of being made forever: on standard output
@@ -458,7 +376,7 @@ TEST_F(SmallRunOutputTest, StreamThatTakesNothingEndsTheRun) {
     SCOPED_TRACE(c.name);
     const RunResult result =
         run_tool_where_writes_take_nothing(c.fd, process_arguments(dir, c.file, content, c.words));
-    if (result.exit_status == 125) {
+    if (result.exit_status == in_child_failed_status) {
       GTEST_SKIP() << "no seccomp filter can be made here";
     }
     EXPECT_FALSE(result.timed_out);

@@ -28,8 +28,8 @@ class MemoryConsole final : public Console {
     writes.emplace_back(stream, bytes);
     return {};
   }
-  bool is_terminal(StandardStream stream) const override {
-    return stream == StandardStream::Output && output_is_terminal;
+  StreamKind kind(StandardStream stream) const override {
+    return stream == StandardStream::Output ? output_kind : StreamKind::Pipe;
   }
 
   std::string output;
@@ -42,8 +42,8 @@ class MemoryConsole final : public Console {
   std::size_t output_room = 0;
   /// How many writes to standard output have failed.
   std::size_t failed_output_writes = 0;
-  /// Standard output stands for a terminal, which the tool writes a line at a time.
-  bool output_is_terminal = false;
+  /// What standard output stands for: on a terminal the tool writes a line at a time.
+  StreamKind output_kind = StreamKind::Pipe;
 };
 
 }  // namespace tovik::testing

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,16 @@ struct RunOptions {
   bool error_without_reader = false;
   /// A child still running after this long is killed and the test fails.
   std::chrono::milliseconds time_limit{std::chrono::seconds(60)};
+  /// A slow reader: the parent waits this long after each read of the child's output.
+  std::chrono::microseconds read_pause{0};
+  /// POSIX only: runs in the child once its streams are in place, just before the program
+  /// starts, to change what the child inherits (a flag of its output, a system-call filter).
+  /// When it returns false the child ends with status in_child_failed_status.
+  std::function<bool()> in_child;
 };
+
+/// The exit status of a child whose RunOptions::in_child step failed.
+inline constexpr int in_child_failed_status = 125;
 
 struct RunResult {
   std::string output;             // every byte written to standard output (or to the shared pipe)

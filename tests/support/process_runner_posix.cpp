@@ -1,4 +1,5 @@
-// Running a child process in tests on POSIX: posix_spawn, both pipes drained with poll.
+// Running a child process in tests on POSIX: posix_spawn (or fork, for a step in the child), both
+// pipes drained with poll.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "tests/support/process_runner.h"
@@ -53,23 +55,85 @@ struct Pipe {
   }
 };
 
-/// The spawn file actions, destroyed with the object.
-class FileActions {
+/// How the child's streams are set up: spawn file actions, and the same steps kept for a child
+/// that is forked to take a step of its own before the program starts.
+class StreamSetup {
  public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  StreamSetup() { ::posix_spawn_file_actions_init(&actions_); }
+  StreamSetup(const StreamSetup&) = delete;
+  StreamSetup& operator=(const StreamSetup&) = delete;
+  ~StreamSetup() { ::posix_spawn_file_actions_destroy(&actions_); }
   void open(int fd, const std::string& path, int flags) {
     ::posix_spawn_file_actions_addopen(&actions_, fd, path.c_str(), flags, 0666);
+    steps_.push_back({Step::Open, fd, -1, path, flags});
   }
-  void dup2(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
-  void close(int fd) { ::posix_spawn_file_actions_addclose(&actions_, fd); }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
+  void dup2(int from, int to) {
+    ::posix_spawn_file_actions_adddup2(&actions_, from, to);
+    steps_.push_back({Step::Dup2, to, from, {}, 0});
+  }
+  void close(int fd) {
+    ::posix_spawn_file_actions_addclose(&actions_, fd);
+    steps_.push_back({Step::Close, fd, -1, {}, 0});
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+  /// Takes the steps in a forked child, as posix_spawn would; returns false when one fails.
+  bool take_in_child() const {
+    for (const Step& step : steps_) {
+      switch (step.kind) {
+        case Step::Open: {
+          const int opened = ::open(step.path.c_str(), step.flags, 0666);
+          if (opened < 0 || (opened != step.fd && (::dup2(opened, step.fd) < 0 ||
+                                                   ::close(opened) != 0))) {
+            return false;
+          }
+          break;
+        }
+        case Step::Dup2:
+          if (::dup2(step.from, step.fd) < 0) {
+            return false;
+          }
+          break;
+        case Step::Close:
+          ::close(step.fd);
+          break;
+      }
+    }
+    return true;
+  }
 
  private:
+  struct Step {
+    enum Kind { Open, Dup2, Close } kind;
+    int fd;
+    int from;
+    std::string path;
+    int flags;
+  };
   posix_spawn_file_actions_t actions_;
+  std::vector<Step> steps_;
 };
+
+/// Starts `program` as posix_spawnp does; with a step of the caller's own, forks, sets the streams
+/// up, takes the step and execs. Returns 0 or the error number of the failed start.
+int start_child(pid_t& child, const std::string& program, char* const* argv,
+                const StreamSetup& setup, const std::function<bool()>& in_child) {
+  if (!in_child) {
+    return ::posix_spawnp(&child, program.c_str(), setup.actions(), nullptr, argv, environ);
+  }
+  child = ::fork();
+  if (child < 0) {
+    return errno;
+  }
+  if (child == 0) {
+    if (!setup.take_in_child() || !in_child()) {
+      ::_exit(in_child_failed_status);
+    }
+    ::execvp(program.c_str(), argv);
+    ::_exit(127);
+  }
+  return 0;
+}
 
 int milliseconds_until(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -78,7 +142,8 @@ int milliseconds_until(Clock::time_point deadline) {
 
 /// Reads both pipes until each reaches end of file or the deadline passes; returns false when the
 /// deadline passed first.
-bool drain(Pipe& output, Pipe& error, RunResult& result, Clock::time_point deadline) {
+bool drain(Pipe& output, Pipe& error, RunResult& result, Clock::time_point deadline,
+           std::chrono::microseconds read_pause) {
   std::array<char, 65536> buffer;
   for (;;) {
     std::array<pollfd, 2> watched{};
@@ -109,6 +174,7 @@ bool drain(Pipe& output, Pipe& error, RunResult& result, Clock::time_point deadl
       const ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
       if (got > 0) {
         sources[i].second->append(buffer.data(), static_cast<std::size_t>(got));
+        std::this_thread::sleep_for(read_pause);
       } else if (got == 0 || errno != EINTR) {
         sources[i].first->close_read_end();
       }
@@ -141,26 +207,26 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   RunResult result;
   Pipe output;
   Pipe error;
-  FileActions actions;
-  actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  StreamSetup setup;
+  setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   switch (options.output) {
     case OutputRoute::Captured:
-      actions.dup2(output.write_end, STDOUT_FILENO);
+      setup.dup2(output.write_end, STDOUT_FILENO);
       break;
     case OutputRoute::SharedWithError:
-      actions.dup2(output.write_end, STDOUT_FILENO);
-      actions.dup2(output.write_end, STDERR_FILENO);
+      setup.dup2(output.write_end, STDOUT_FILENO);
+      setup.dup2(output.write_end, STDERR_FILENO);
       break;
     case OutputRoute::File:
-      actions.open(STDOUT_FILENO, options.output_file, O_WRONLY | O_CREAT | O_TRUNC);
+      setup.open(STDOUT_FILENO, options.output_file, O_WRONLY | O_CREAT | O_TRUNC);
       output.close_read_end();
       break;
     case OutputRoute::Closed:
-      actions.close(STDOUT_FILENO);
+      setup.close(STDOUT_FILENO);
       output.close_read_end();
       break;
     case OutputRoute::PipeWithoutReader:
-      actions.dup2(output.write_end, STDOUT_FILENO);
+      setup.dup2(output.write_end, STDOUT_FILENO);
       output.close_read_end();
       break;
     case OutputRoute::DisconnectedPipe:
@@ -170,10 +236,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (options.output == OutputRoute::SharedWithError) {
     error.close_read_end();
   } else if (options.error_closed) {
-    actions.close(STDERR_FILENO);
+    setup.close(STDERR_FILENO);
     error.close_read_end();
   } else {
-    actions.dup2(error.write_end, STDERR_FILENO);
+    setup.dup2(error.write_end, STDERR_FILENO);
     if (options.error_without_reader) {
       error.close_read_end();
     }
@@ -187,8 +253,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   argv.push_back(nullptr);
 
   pid_t child = -1;
-  const int spawned =
-      ::posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int spawned = start_child(child, program, argv.data(), setup, options.in_child);
   // The child holds its own copies of the writing ends; the parent's would keep the pipes open.
   output.close_write_end();
   error.close_write_end();
@@ -199,7 +264,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
   const Clock::time_point deadline = Clock::now() + options.time_limit;
   int status = 0;
-  if (!drain(output, error, result, deadline) || !wait_for_end(child, status, deadline)) {
+  if (!drain(output, error, result, deadline, options.read_pause) || !wait_for_end(child, status, deadline)) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     result.timed_out = true;

@@ -150,12 +150,13 @@ std::wstring command_line_for(const std::wstring& program, const std::vector<std
 
 /// Reads `pipe` to its end into `into`, on a thread of its own, so that a child that fills one
 /// pipe while the parent waits on the other cannot stall.
-std::thread drain(Handle& pipe, std::string& into) {
-  return std::thread([&pipe, &into] {
+std::thread drain(Handle& pipe, std::string& into, std::chrono::microseconds read_pause) {
+  return std::thread([&pipe, &into, read_pause] {
     std::array<char, 65536> buffer;
     DWORD got = 0;
     while (::ReadFile(pipe.get(), buffer.data(), buffer.size(), &got, nullptr) && got > 0) {
       into.append(buffer.data(), got);
+      std::this_thread::sleep_for(read_pause);
     }
   });
 }
@@ -176,6 +177,10 @@ DWORD start_with_one_retry(const std::string& program, const std::function<DWORD
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   RunResult result;
+  if (options.in_child) {
+    ADD_FAILURE() << "a step in the child exists only on POSIX";
+    return result;
+  }
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                              OPEN_EXISTING, 0, nullptr));
@@ -249,10 +254,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
   std::vector<std::thread> readers;
   if (output.read_end.get() != nullptr) {
-    readers.push_back(drain(output.read_end, result.output));
+    readers.push_back(drain(output.read_end, result.output, options.read_pause));
   }
   if (error.read_end.get() != nullptr) {
-    readers.push_back(drain(error.read_end, result.error));
+    readers.push_back(drain(error.read_end, result.error, options.read_pause));
   }
   const auto limit = static_cast<DWORD>(options.time_limit.count());
   if (::WaitForSingleObject(process.get(), limit) != WAIT_OBJECT_0) {

@@ -16,7 +16,29 @@ namespace {
 
 using testing::MemoryConsole;
 
-constexpr std::size_t block = std::size_t{64} * 1024;
+constexpr StreamKind buffered_kinds[] = {StreamKind::Pipe, StreamKind::File, StreamKind::Other};
+constexpr StreamKind every_kind[] = {StreamKind::Terminal, StreamKind::Pipe, StreamKind::File,
+                                     StreamKind::Other};
+
+const char* name_of(StreamKind kind) {
+  switch (kind) {
+    case StreamKind::Terminal:
+      return "terminal";
+    case StreamKind::Pipe:
+      return "pipe";
+    case StreamKind::File:
+      return "file";
+    case StreamKind::Other:
+      return "other";
+  }
+  return "?";
+}
+
+MemoryConsole console_of(StreamKind kind) {
+  MemoryConsole console;
+  console.output_kind = kind;
+  return console;
+}
 
 std::vector<std::string> output_writes(const MemoryConsole& console) {
   std::vector<std::string> writes;
@@ -27,14 +49,8 @@ std::vector<std::string> output_writes(const MemoryConsole& console) {
   return writes;
 }
 
-MemoryConsole terminal() {
-  MemoryConsole console;
-  console.output_is_terminal = true;
-  return console;
-}
-
 TEST(LineOutputTest, OnATerminalEachLineLeavesWithItsLineFeed) {
-  MemoryConsole console = terminal();
+  MemoryConsole console = console_of(StreamKind::Terminal);
   LineOutput out(console);
   ASSERT_TRUE(out.write_line("first").has_value());
   ASSERT_TRUE(out.write_line("").has_value());
@@ -45,7 +61,7 @@ TEST(LineOutputTest, OnATerminalEachLineLeavesWithItsLineFeed) {
 }
 
 TEST(LineOutputTest, OnATerminalALineThatDoesNotFitTheBufferGoesOutInPieces) {
-  MemoryConsole console = terminal();
+  MemoryConsole console = console_of(StreamKind::Terminal);
   LineOutput out(console);
   const std::string fits(1023, 'a');
   const std::string too_long(1024, 'b');
@@ -55,34 +71,49 @@ TEST(LineOutputTest, OnATerminalALineThatDoesNotFitTheBufferGoesOutInPieces) {
 }
 
 TEST(LineOutputTest, ElsewhereLinesWaitForAFullBlockOrTheFlush) {
-  MemoryConsole console;
-  LineOutput out(console);
-  ASSERT_TRUE(out.write_line("first").has_value());
-  ASSERT_TRUE(out.write_line("").has_value());
-  EXPECT_TRUE(console.writes.empty());
-  // Seven bytes held, and 65528 more and a line feed fill the block to the byte: it goes out at
-  // once.
-  ASSERT_TRUE(out.write_line(std::string(block - 8, 'x')).has_value());
-  EXPECT_EQ(output_writes(console),
-            (std::vector<std::string>{"first\n\n" + std::string(block - 8, 'x') + "\n"}));
-  ASSERT_TRUE(out.write_line("last").has_value());
-  ASSERT_TRUE(out.flush().has_value());
-  ASSERT_TRUE(out.flush().has_value());
-  EXPECT_EQ(output_writes(console).back(), "last\n");
-  EXPECT_EQ(console.writes.size(), 2U);
+  for (const StreamKind kind : buffered_kinds) {
+    SCOPED_TRACE(name_of(kind));
+    const std::size_t block = LineOutput::capacity_for(kind);
+    MemoryConsole console = console_of(kind);
+    LineOutput out(console);
+    ASSERT_TRUE(out.write_line("first").has_value());
+    ASSERT_TRUE(out.write_line("").has_value());
+    EXPECT_TRUE(console.writes.empty());
+    // Seven bytes held, and a line that fills the block to the byte with its line feed: the
+    // block goes out at once.
+    ASSERT_TRUE(out.write_line(std::string(block - 8, 'x')).has_value());
+    EXPECT_EQ(output_writes(console),
+              (std::vector<std::string>{"first\n\n" + std::string(block - 8, 'x') + "\n"}));
+    ASSERT_TRUE(out.write_line("last").has_value());
+    ASSERT_TRUE(out.flush().has_value());
+    ASSERT_TRUE(out.flush().has_value());
+    EXPECT_EQ(output_writes(console).back(), "last\n");
+    EXPECT_EQ(console.writes.size(), 2U);
+  }
+}
+
+// A block fills an empty pipe in one write (smaller pieces were measured slower, larger ones no
+// faster); a file takes larger blocks; no block makes a run's memory grow by more than a MiB.
+TEST(LineOutputTest, EachKindOfOutputHasABlockOfItsOwnSize) {
+  EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe), std::size_t{64} * 1024);
+  EXPECT_GT(LineOutput::capacity_for(StreamKind::File), LineOutput::capacity_for(StreamKind::Pipe));
+  for (const StreamKind kind : every_kind) {
+    EXPECT_LE(LineOutput::capacity_for(kind), std::size_t{1} << 20) << name_of(kind);
+  }
 }
 
 // Lines of every size up to several blocks, in random order: the bytes out are the lines, each
 // write but the flush at the end carries at least a block, and on a terminal every line is out
 // when write_line returns.
 TEST(LineOutputTest, ManyLinesOfEverySizeComeOutWhole) {
-  std::mt19937 random(14);
-  std::uniform_int_distribution<std::size_t> small(0, 300);
-  std::uniform_int_distribution<std::size_t> large(0, 3 * block);
-  for (const bool on_terminal : {false, true}) {
-    SCOPED_TRACE(on_terminal ? "terminal" : "file or pipe");
-    MemoryConsole console;
-    console.output_is_terminal = on_terminal;
+  for (const StreamKind kind : every_kind) {
+    SCOPED_TRACE(name_of(kind));
+    const std::size_t block = LineOutput::capacity_for(kind);
+    const bool on_terminal = kind == StreamKind::Terminal;
+    std::mt19937 random(14);
+    std::uniform_int_distribution<std::size_t> small(0, 300);
+    std::uniform_int_distribution<std::size_t> large(0, 3 * block);
+    MemoryConsole console = console_of(kind);
     LineOutput out(console);
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -109,21 +140,20 @@ TEST(LineOutputTest, ManyLinesOfEverySizeComeOutWhole) {
 // The write that meets a full device fails once; what it could not take is dropped, so neither a
 // later line nor the flush at the end writes it again.
 TEST(LineOutputTest, FailedWriteIsReturnedOnceAndWhatItHeldIsDropped) {
-  for (const bool on_terminal : {false, true}) {
-    SCOPED_TRACE(on_terminal ? "terminal" : "file or pipe");
-    MemoryConsole console;
-    console.output_is_terminal = on_terminal;
+  for (const StreamKind kind : every_kind) {
+    SCOPED_TRACE(name_of(kind));
+    MemoryConsole console = console_of(kind);
     console.output_failure = IoError::from_os_code(ENOSPC);
     console.output_room = 100;
     LineOutput out(console);
     const std::string line(99, 'x');
     IoResult<void> written;
     std::size_t lines_written = 0;
-    while ((written = out.write_line(line)) && lines_written < 10000) {
+    while ((written = out.write_line(line)) && lines_written < 100000) {
       ++lines_written;
     }
     EXPECT_EQ(written, std::unexpected(IoError::from_os_code(ENOSPC)));
-    EXPECT_EQ(lines_written, on_terminal ? 1U : block / 100);
+    EXPECT_EQ(lines_written, kind == StreamKind::Terminal ? 1U : LineOutput::capacity_for(kind) / 100);
     EXPECT_EQ(console.output, line + "\n");
     EXPECT_TRUE(out.flush().has_value());
     EXPECT_EQ(console.failed_output_writes, 1U);
@@ -131,12 +161,15 @@ TEST(LineOutputTest, FailedWriteIsReturnedOnceAndWhatItHeldIsDropped) {
 }
 
 TEST(LineOutputTest, FailedWriteOfALongLineIsReturnedUnchanged) {
-  MemoryConsole console;
-  console.output_failure = IoError::from_os_code(ENOSPC);
-  LineOutput out(console);
-  EXPECT_EQ(out.write_line(std::string(3 * block, 'x')),
-            std::unexpected(IoError::from_os_code(ENOSPC)));
-  EXPECT_EQ(console.failed_output_writes, 1U);
+  for (const StreamKind kind : every_kind) {
+    SCOPED_TRACE(name_of(kind));
+    MemoryConsole console = console_of(kind);
+    console.output_failure = IoError::from_os_code(ENOSPC);
+    LineOutput out(console);
+    EXPECT_EQ(out.write_line(std::string(3 * LineOutput::capacity_for(kind), 'x')),
+              std::unexpected(IoError::from_os_code(ENOSPC)));
+    EXPECT_EQ(console.failed_output_writes, 1U);
+  }
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ class FixedConsole final : public Console {
     target.length += taken;
     return {};
   }
-  bool is_terminal(StandardStream /*stream*/) const override { return on_terminal_; }
+  StreamKind kind(StandardStream /*stream*/) const override {
+    return on_terminal_ ? StreamKind::Terminal : StreamKind::Pipe;
+  }
 
   std::string output() const { return std::string(output_.bytes.data(), output_.length); }
   std::string error() const { return std::string(error_.bytes.data(), error_.length); }

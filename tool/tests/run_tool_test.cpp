@@ -200,7 +200,7 @@ ToolRun run(FileArgument file, const std::string& content, const std::vector<std
     return memory_file(content).first;
   };
   ToolRun result;
-  result.console.output_is_terminal = on_terminal;
+  result.console.output_kind = on_terminal ? StreamKind::Terminal : StreamKind::Pipe;
   result.status =
       report_outcome(run_tool(command_line, result.console, open_file, random), result.console);
   result.output = result.console.output;
