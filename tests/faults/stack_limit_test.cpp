@@ -34,8 +34,7 @@ TEST_F(SmallStackTest, EveryCommandAndReportRunsInSixteenKibOfStack) {
   // A line longer than the window, read straight from the file.
   const std::string x_line = std::string(std::size_t{3} << 20, 'x') + "\n";
   const std::string long_line = path_argument(dir.write("long.txt", "first\n" + x_line + "last\n"));
-  const std::string bad_line =
-      path_argument(dir.write("bad.txt", "good\nbad \xff line\r\nlast"));
+  const std::string bad_line = path_argument(dir.write("bad.txt", "good\nbad \xff line\r\nlast"));
   const std::string empty = path_argument(dir.write("empty.txt", ""));
   const std::string missing = path_argument(dir.file("missing.txt"));
   const std::vector<std::vector<std::string>> runs = {
@@ -70,7 +69,8 @@ TEST_F(SmallStackTest, EveryCommandAndReportRunsInSixteenKibOfStack) {
       const RunResult expected = run_tool_process(arguments, options);
       const std::string expected_file =
           route == OutputRoute::File ? read_file(options.output_file) : "";
-      const RunResult limited = run_tool_process_under("bash", {"-c", small_stack}, arguments, options);
+      const RunResult limited =
+          run_tool_process_under("bash", {"-c", small_stack}, arguments, options);
       EXPECT_FALSE(limited.killed_by_signal) << "signal " << limited.signal_number;
       EXPECT_EQ(limited.exit_status, expected.exit_status);
       EXPECT_EQ(limited.error, expected.error);
@@ -87,8 +87,7 @@ TEST_F(SmallStackTest, EveryCommandAndReportRunsInSixteenKibOfStack) {
     EXPECT_EQ(limited.error, "");
     const std::string line =
         route == OutputRoute::File ? read_file(options.output_file) : limited.output;
-    EXPECT_TRUE(line == "first\n" || line == x_line || line == "last\n")
-        << line.size() << " bytes";
+    EXPECT_TRUE(line == "first\n" || line == x_line || line == "last\n") << line.size() << " bytes";
   }
 }
 

@@ -83,8 +83,8 @@ class StreamSetup {
       switch (step.kind) {
         case Step::Open: {
           const int opened = ::open(step.path.c_str(), step.flags, 0666);
-          if (opened < 0 || (opened != step.fd && (::dup2(opened, step.fd) < 0 ||
-                                                   ::close(opened) != 0))) {
+          if (opened < 0 ||
+              (opened != step.fd && (::dup2(opened, step.fd) < 0 || ::close(opened) != 0))) {
             return false;
           }
           break;
@@ -264,7 +264,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
   const Clock::time_point deadline = Clock::now() + options.time_limit;
   int status = 0;
-  if (!drain(output, error, result, deadline, options.read_pause) || !wait_for_end(child, status, deadline)) {
+  if (!drain(output, error, result, deadline, options.read_pause) ||
+      !wait_for_end(child, status, deadline)) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     result.timed_out = true;

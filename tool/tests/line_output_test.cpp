@@ -153,7 +153,8 @@ TEST(LineOutputTest, FailedWriteIsReturnedOnceAndWhatItHeldIsDropped) {
       ++lines_written;
     }
     EXPECT_EQ(written, std::unexpected(IoError::from_os_code(ENOSPC)));
-    EXPECT_EQ(lines_written, kind == StreamKind::Terminal ? 1U : LineOutput::capacity_for(kind) / 100);
+    EXPECT_EQ(lines_written,
+              kind == StreamKind::Terminal ? 1U : LineOutput::capacity_for(kind) / 100);
     EXPECT_EQ(console.output, line + "\n");
     EXPECT_TRUE(out.flush().has_value());
     EXPECT_EQ(console.failed_output_writes, 1U);
