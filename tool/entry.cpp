@@ -22,8 +22,9 @@ class StandardConsole final : public tovik::Console {
 
 tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {
   const tovik::CommandLine command_line = TRY(tovik::read_command_line(argc, argv));
-  // The process has one thread, so this one generator is the thread's.
-  tovik::SeededGenerator random(tovik::random_seed);
+  // The process has one thread, so this one generator is the thread's. Its state, 2.5 KiB, is
+  // kept off the stack, which a run may be given little of.
+  static tovik::SeededGenerator random(tovik::random_seed);
   return tovik::run_tool(command_line, console, tovik::open_for_reading, random);
 }
 
