@@ -13,12 +13,13 @@ std::size_t LineOutput::capacity_for(StreamKind kind) {
     case StreamKind::Terminal:
       return 1024;
     case StreamKind::File:
-      // Measured: fewer, larger copies into the page cache cost less system time.
+      // Into a file on disk, walks written in blocks of 1 MiB took a fifth less time than in
+      // blocks of 64 KiB; in memory (tmpfs) the two cost the same.
       return std::size_t{1} << 20;
     case StreamKind::Pipe:
-      // A Linux pipe holds 64 KiB: a block of that size fills an empty pipe in one write, and
-      // smaller pieces cost the reader a wake-up each (4 KiB writes took 1.5 to 1.9 times as
-      // long into `cat`).
+      // A Linux pipe holds 64 KiB: a block of that size fills an empty pipe in one write. Into
+      // `cat`, walks written in pieces of 4 KiB took 1.5 to 1.9 times as long, each piece
+      // waking the reader, and blocks of 128 KiB or more were slower too.
     case StreamKind::Other:
       break;
   }
