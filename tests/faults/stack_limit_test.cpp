@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/numbered_lines.h"
+#include "tests/support/numbered_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/tool_case.h"
