@@ -94,22 +94,25 @@ IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
   return true;
 }
 
-IoResult<std::optional<std::string_view>> TovikReader::read_line_view(LineStep step) {
+IoResult<bool> TovikReader::read_line_view(LineStep step, std::string_view& line) {
   const std::uint64_t reads_before_step = file.reads();
   if (!TRY(step_to(step))) {
-    return std::nullopt;
+    return false;
   }
-  return TRY(current_line(line_buffer, reads_before_step));
+  line = TRY(current_line(line_buffer, reads_before_step));
+  return true;
 }
 
-IoResult<std::optional<std::string_view>> TovikReader::find_forward(std::string_view prefix) {
+IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_view& line) {
   // A line that begins with the prefix follows a line feed that the prefix follows.
   std::string needle = "\n";
   needle += prefix;
   while (true) {
-    const std::optional<std::string_view> line = TRY(read_line_view(LineStep::Forward));
-    if (!line || line->starts_with(prefix)) {
-      return line;
+    if (!TRY(read_line_view(LineStep::Forward, line))) {
+      return false;
+    }
+    if (line.starts_with(prefix)) {
+      return true;
     }
     // An empty prefix matches the first line read, so only a longer one gets here.
     if (steps_in_windows) {
@@ -204,6 +207,11 @@ bool TovikReader::start_forward_in_window() {
   if (line_begin == 0 && !on_first_line) {
     return true;
   }
+  // The search that ended the line just left found the line feed after it, in the same window.
+  if (line_begin == seen_separator.line_end && file.reads() == seen_separator.reads) {
+    line_begin = seen_separator.next_start;
+    return true;
+  }
   const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
   if (!held) {
     return false;
@@ -240,6 +248,7 @@ bool TovikReader::end_in_window() {
   }
   const auto at = static_cast<std::size_t>(found - from);
   line_end = line_begin + at - (at > 0 && from[at - 1] == carriage_return ? 1 : 0);
+  seen_separator = {line_end, line_begin + at + 1, file.reads()};
   return true;
 }
 
@@ -291,9 +300,9 @@ IoResult<std::string_view> TovikReader::current_line(std::string& storage,
   const auto size = static_cast<std::size_t>(line_end - line_begin);
   std::span<const char> bytes;
   bool among_valid_lines = false;
-  if (const std::optional<std::span<const char>> held = file.held_bytes(line_begin, size)) {
-    bytes = *held;
-    among_valid_lines = file.among_valid_lines(line_begin, line_end);
+  if (const std::optional<ReadWindow::HeldLine> held = file.held_line(line_begin, size)) {
+    bytes = held->bytes;
+    among_valid_lines = held->among_valid_lines;
   } else if (size > 0) {
     bytes = TRY(bytes_before_length(line_begin, size, TRY(line_storage(storage, size))));
   }

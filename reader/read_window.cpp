@@ -163,29 +163,45 @@ IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
   return {};
 }
 
+void ReadWindow::check_lines(Window& window) {
+  if (window.lines_checked) {
+    return;
+  }
+  window.lines_checked = true;
+  window.lines_begin = 0;
+  window.lines_end = 0;
+  const char* bytes = window.bytes.get();
+  const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, window.len));
+  const char* last = find_last(bytes, window.len, line_feed);
+  // Line feeds are ASCII, so the run is valid exactly when each of its lines is.
+  if (first != last &&
+      check_utf8(std::string_view(first + 1, static_cast<std::size_t>(last - first)))) {
+    window.lines_begin = window.begin + static_cast<std::uint64_t>(first - bytes) + 1;
+    window.lines_end = window.begin + static_cast<std::uint64_t>(last - bytes) + 1;
+  }
+}
+
 std::optional<ReadWindow::Lines> ReadWindow::valid_lines_at(std::uint64_t offset) {
   for (Window& window : windows_) {
-    if (!window.holds(offset)) {
-      continue;
-    }
-    if (!window.lines_checked) {
-      window.lines_checked = true;
-      window.lines_begin = 0;
-      window.lines_end = 0;
-      const char* bytes = window.bytes.get();
-      const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, window.len));
-      const char* last = find_last(bytes, window.len, line_feed);
-      // Line feeds are ASCII, so the run is valid exactly when each of its lines is.
-      if (first != last &&
-          check_utf8(std::string_view(first + 1, static_cast<std::size_t>(last - first)))) {
-        window.lines_begin = window.begin + static_cast<std::uint64_t>(first - bytes) + 1;
-        window.lines_end = window.begin + static_cast<std::uint64_t>(last - bytes) + 1;
+    if (window.holds(offset)) {
+      check_lines(window);
+      if (window.lines_end == 0) {
+        return std::nullopt;
       }
+      return Lines{window.lines_begin, window.lines_end};
     }
-    if (window.lines_end == 0) {
-      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<ReadWindow::HeldLine> ReadWindow::held_line(std::uint64_t offset, std::size_t len) {
+  for (Window& window : windows_) {
+    const std::uint64_t at = offset - window.begin;
+    if (at < window.len && len <= window.len - at) {
+      check_lines(window);
+      return HeldLine{{window.bytes.get() + at, len},
+                      offset >= window.lines_begin && offset + len < window.lines_end};
     }
-    return Lines{window.lines_begin, window.lines_end};
   }
   return std::nullopt;
 }

@@ -96,12 +96,16 @@ class ReadWindow {
   /// it has none. The run is checked once per fill, at the first ask. Reads nothing.
   [[nodiscard]] std::optional<Lines> valid_lines_at(std::uint64_t offset);
 
-  /// Returns true when the line [begin, end), separator excluded, lies inside the valid run of
-  /// whole lines of the window that holds `begin`.
-  [[nodiscard]] bool among_valid_lines(std::uint64_t begin, std::uint64_t end) {
-    const std::optional<Lines> lines = valid_lines_at(begin);
-    return lines && begin >= lines->begin && end < lines->end;
-  }
+  /// A line's bytes held in place, and whether they lie inside the valid run of whole lines of
+  /// their window, so that they need no check of their own.
+  struct HeldLine {
+    std::span<const char> bytes;
+    bool among_valid_lines = false;
+  };
+
+  /// Returns the `len` bytes of the line at `offset` as held_bytes gives them, with their verdict;
+  /// nothing when no window holds them all. Reads nothing.
+  [[nodiscard]] std::optional<HeldLine> held_line(std::uint64_t offset, std::size_t len);
 
   /// Returns how many reads of the file have been asked for so far: bytes served while it stays
   /// the same all come from windows held all along, each as one read of the file gave them.
@@ -130,6 +134,8 @@ class ReadWindow {
   };
 
   static std::uint64_t distance(const Window& window, std::uint64_t offset);
+  /// Checks the window's run of whole lines as UTF-8 when that is not yet done for its fill.
+  static void check_lines(Window& window);
   /// bytes_at for bytes no one window holds whole: what the windows hold, and fills for the rest.
   IoResult<std::span<const char>> bytes_outside_windows(std::uint64_t offset, std::size_t len,
                                                         std::span<char> scratch);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,14 +67,16 @@ class TovikReader {
   /// Fails as read_line, with `line` emptied.
   IoResult<bool> read_line_into(LineStep step, std::string& line);
 
-  /// As read_line, with the line's text handed out in place: in the window that holds it, or in
-  /// the reader's own line buffer; valid until the next call into the reader. Fails as read_line.
-  IoResult<std::optional<std::string_view>> read_line_view(LineStep step);
+  /// As read_line_into, with the line's text handed out in place in `line`: in the window that
+  /// holds it, or in the reader's own line buffer; valid until the next call into the reader.
+  /// Fails as read_line.
+  IoResult<bool> read_line_view(LineStep step, std::string_view& line);
 
   /// Steps forward to the first line from here that begins with the bytes of `prefix` and returns
-  /// it in place, as read_line_view; nothing when no line does. A line that is not valid UTF-8
-  /// before it fails the search, as stepping line by line would. Fails as read_line.
-  IoResult<std::optional<std::string_view>> find_forward(std::string_view prefix);
+  /// it in place in `line`, as read_line_view does; returns false when no line does. A line that
+  /// is not valid UTF-8 before it fails the search, as stepping line by line would. Fails as
+  /// read_line.
+  IoResult<bool> find_forward(std::string_view prefix, std::string_view& line);
 
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
@@ -138,6 +141,15 @@ class TovikReader {
   /// The current line is the file's first line, already handed out. It tells an empty first line
   /// (both offsets 0) from the state before the first line, so that a Forward step moves past it.
   bool on_first_line = false;
+  /// The line feed that the last search of a window for a line's end found: the line's end, the
+  /// offset just past that line feed, and the file's reads then. While the reads stay the same,
+  /// the window still holds what the search saw, and a Forward step from that end starts there.
+  struct SeenSeparator {
+    std::uint64_t line_end = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t next_start = 0;
+    std::uint64_t reads = 0;
+  };
+  SeenSeparator seen_separator;
   /// Steps look in the windows before they scan. Tests turn it off, to compare the steps with
   /// the scans alone over the same windows.
   bool steps_in_windows = true;

@@ -9,8 +9,9 @@ namespace tovik {
 IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) {
   // A random step always yields a line: the file is never empty, and a random step has no edge to
   // stop at.
-  const std::optional<std::string_view> line = TRY(reader.read_line_view(LineStep::Random));
-  return out.write_line(line.value());  // NOLINT(bugprone-unchecked-optional-access)
+  std::string_view line;
+  TRY(reader.read_line_view(LineStep::Random, line));
+  return out.write_line(line);
 }
 
 // Each line is printed from where the reader holds it, so that it is copied once, into the
@@ -18,29 +19,30 @@ IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) 
 
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
   reader.move_to_end();
-  while (const std::optional<std::string_view> line =
-             TRY(reader.read_line_view(LineStep::Backward))) {
-    TRY(out.write_line(*line));
+  std::string_view line;
+  while (TRY(reader.read_line_view(LineStep::Backward, line))) {
+    TRY(out.write_line(line));
   }
   return {};
 }
 
 IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {
-  const std::optional<std::string_view> line = TRY(reader.find_forward(prefix));
-  return out.write_line(line ? *line : "no rows found");
+  std::string_view line;
+  return out.write_line(TRY(reader.find_forward(prefix, line)) ? line : "no rows found");
 }
 
 IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput& out) {
   reader.move_to_start();
   const std::uint32_t wanted = TRY(parse_count(count));
+  std::string_view line;
   for (std::uint32_t printed = 0; printed < wanted; ++printed) {
-    const std::optional<std::string_view> line = TRY(reader.read_line_view(LineStep::Forward));
     // A line that starts at the end of the file is the empty one after a final separator; like
     // end, start does not print it.
-    if (!line || reader.on_line_after_final_separator()) {
+    if (!TRY(reader.read_line_view(LineStep::Forward, line)) ||
+        reader.on_line_after_final_separator()) {
       break;
     }
-    TRY(out.write_line(*line));
+    TRY(out.write_line(line));
   }
   return {};
 }

@@ -43,11 +43,12 @@ std::string outcome(const TovikReader& reader, const std::string& given) {
          std::to_string(ReaderPeer::line_end(reader));
 }
 
-std::string view_text(const IoResult<std::optional<std::string_view>>& result) {
+// What a step that hands its line out in `line` gave.
+std::string view_text(const IoResult<bool>& result, std::string_view line) {
   if (!result) {
     return testing::step_text(std::unexpected(result.error()));
   }
-  return result->has_value() ? std::string(**result) : "<no line>";
+  return *result ? std::string(line) : "<no line>";
 }
 
 // A reader over `content` through windows of `sizes`, or none, with its own generator for random
@@ -86,7 +87,9 @@ struct Walked {
               : *stepped ? kept
                          : "<no line>";
     } else {
-      given = view_text(reader->read_line_view(step));
+      std::string_view line;
+      const IoResult<bool> stepped = reader->read_line_view(step, line);
+      given = view_text(stepped, line);
     }
     return outcome(*reader, given);
   }
@@ -194,9 +197,12 @@ TEST(StepDifferentialTest, StepsInWindowsGiveWhatTheScansGiveAtEveryChunkLength)
 void search_alike(Walked& expected, Walked& tried, std::string_view prefix,
                   const std::string& where, std::optional<std::size_t> cut = std::nullopt) {
   for (int i = 0; i < 3; ++i) {
-    const std::string want =
-        outcome(*expected.reader, view_text(expected.reader->find_forward(prefix)));
-    const std::string got = outcome(*tried.reader, view_text(tried.reader->find_forward(prefix)));
+    std::string_view expected_line;
+    const IoResult<bool> expected_found = expected.reader->find_forward(prefix, expected_line);
+    const std::string want = outcome(*expected.reader, view_text(expected_found, expected_line));
+    std::string_view tried_line;
+    const IoResult<bool> tried_found = tried.reader->find_forward(prefix, tried_line);
+    const std::string got = outcome(*tried.reader, view_text(tried_found, tried_line));
     if (cut && got != want && ends_at_cut(got, *cut)) {
       return;
     }
