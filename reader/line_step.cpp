@@ -161,10 +161,18 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
       }
       const std::uint64_t left = line_begin;
       line_end = line_begin;
-      if (steps_in_windows && step_backward_in_window()) {
+      // The separator the step passes over ends its line, read before the scan moves the windows
+      // away from it: a long line is then walked once, by the scan for its start.
+      const std::optional<PassedSeparator> passed =
+          steps_in_windows ? separator_before(left) : std::nullopt;
+      if (passed && step_backward_in_window(*passed)) {
         break;
       }
       line_begin = TRY(find_start_line(LineStep::Backward));
+      if (passed) {
+        line_end = end_at(*passed, left);
+        break;
+      }
       line_end = TRY(find_end_line());
       // A backward step's line ends at the separator its scan passed over, just before the line
       // it left, unless it left the end of the file: an end past that separator was read from a
@@ -252,31 +260,49 @@ bool TovikReader::end_in_window() {
   return true;
 }
 
-bool TovikReader::step_backward_in_window() {
-  // The byte passed over, just before the line left, and the line's bytes before it.
-  const std::uint64_t passed = line_begin - 1;
-  const std::optional<ReadWindow::Held> held = file.window_at(passed);
+std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
+    std::uint64_t left) const {
+  const std::optional<std::span<const char>> last = file.held_bytes(left - 1, 1);
+  if (!last) {
+    return std::nullopt;
+  }
+  const bool line_feed_ends = last->front() == line_feed;
+  // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
+  // scans report a file rewritten since.
+  if (!line_feed_ends && left != file_len) {
+    return std::nullopt;
+  }
+  if (!line_feed_ends || left < 2) {
+    return PassedSeparator{line_feed_ends, false};
+  }
+  const std::optional<std::span<const char>> before = file.held_bytes(left - 2, 1);
+  if (!before) {
+    return std::nullopt;
+  }
+  return PassedSeparator{true, before->front() == carriage_return};
+}
+
+std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) const {
+  if (!passed.line_feed) {
+    return file_len;
+  }
+  // A carriage return before the line feed belongs to the separator when it is in the line.
+  return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
+}
+
+bool TovikReader::step_backward_in_window(PassedSeparator passed) {
+  const std::uint64_t left = line_begin;
+  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
   if (!held) {
     return false;
   }
   const char* bytes = held->bytes.data();
-  const auto at = static_cast<std::size_t>(passed - held->begin);
-  const bool separator = bytes[at] == line_feed;
-  // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
-  // scans report a file rewritten since.
-  if (!separator && line_begin != file_len) {
+  const char* found = find_last(bytes, static_cast<std::size_t>(left - 1 - held->begin), line_feed);
+  if (found == nullptr && held->begin != 0) {
     return false;
   }
-  std::uint64_t begin = 0;
-  if (const char* found = find_last(bytes, at, line_feed)) {
-    begin = held->begin + static_cast<std::uint64_t>(found - bytes) + 1;
-  } else if (held->begin != 0) {
-    return false;
-  }
-  line_end = !separator                                           ? file_len
-             : passed > begin && bytes[at - 1] == carriage_return ? passed - 1
-                                                                  : passed;
-  line_begin = begin;
+  line_begin = found != nullptr ? held->begin + static_cast<std::uint64_t>(found - bytes) + 1 : 0;
+  line_end = end_at(passed, left);
   return true;
 }
 

@@ -111,11 +111,24 @@ class TovikReader {
   /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
   /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
   IoResult<bool> step_to(LineStep step);
+  /// The byte just before the line a Backward step leaves: a line feed, with or without a
+  /// carriage return before it, or (at the end of the file only) another byte.
+  struct PassedSeparator {
+    bool line_feed = false;
+    bool carriage_return_before = false;
+  };
   /// The parts of a step that a window can answer alone: each sets its offset and returns true
   /// where the window holds the answer, and changes nothing and returns false where it does not.
   bool start_forward_in_window();
   bool end_in_window();
-  bool step_backward_in_window();
+  bool step_backward_in_window(PassedSeparator passed);
+  /// Returns what ends the line before the one that starts at `left`, when a window holds it:
+  /// nothing when none does, or when the byte there is no line feed though it is not the file's
+  /// last.
+  std::optional<PassedSeparator> separator_before(std::uint64_t left) const;
+  /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
+  /// just before `left`.
+  std::uint64_t end_at(PassedSeparator passed, std::uint64_t left) const;
   /// Moves the current line forward over the lines of its window that cannot begin with the
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
