@@ -68,11 +68,26 @@ IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span
 IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t offset,
                                                                   std::size_t len,
                                                                   std::span<char> scratch) {
-  // Windows hold only bytes before the measured length, and long reads are not worth a fill.
-  if (!sizes_ || len >= sizes_->window_len / 2 || offset >= file_len_ || len > file_len_ - offset) {
+  // Windows hold only bytes before the measured length.
+  if (!sizes_ || offset >= file_len_ || len > file_len_ - offset) {
     return std::span<const char>(scratch.first(TRY(read_from_file(offset, scratch.first(len)))));
   }
   std::size_t filled = 0;
+  // A long read is not worth a fill: what the windows hold of its start (a backward walk's scan
+  // has just read it) is copied, and the rest read from the file at once.
+  if (len >= sizes_->window_len / 2) {
+    while (const std::optional<Held> held = window_at(offset + filled)) {
+      const auto at = static_cast<std::size_t>(offset + filled - held->begin);
+      const std::size_t count = std::min(len - filled, held->bytes.size() - at);
+      std::memcpy(scratch.data() + filled, held->bytes.data() + at, count);
+      filled += count;
+      if (filled == len) {
+        return std::span<const char>(scratch.first(len));
+      }
+    }
+    filled += TRY(read_from_file(offset + filled, scratch.subspan(filled, len - filled)));
+    return std::span<const char>(scratch.first(filled));
+  }
   while (filled < len) {
     const Window* window = TRY(window_holding(offset + filled, len - filled));
     if (window == nullptr) {

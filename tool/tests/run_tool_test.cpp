@@ -425,11 +425,12 @@ TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
     command_line.words = c.words;
     std::shared_ptr<MemoryFileLog> log;
     std::optional<std::size_t> change_after;
+    std::size_t changed_at = 0;
     const FileOpener open_file =
         [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
       auto [file, file_log] = memory_file(content);
       file_log->change_after_read = change_after;
-      file_log->change = [](std::string& bytes) { bytes[20'000] = '\n'; };
+      file_log->change = [&](std::string& bytes) { bytes[changed_at] = '\n'; };
       log = file_log;
       return std::move(file);
     };
@@ -438,11 +439,12 @@ TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
     MemoryConsole console;
     SeededGenerator random = fixed_seed_generator<1>();
     ASSERT_EQ(report_outcome(run_tool(command_line, console, open_file, random), console), 0);
-    const auto line_read =
-        std::ranges::find_if(log->reads, [](const auto& read) { return read.second >= 40'000; });
+    const auto line_read = std::ranges::find_if(
+        log->reads, [](const auto& read) { return read.first + read.second == 40'006; });
     ASSERT_NE(line_read, log->reads.end());
     ASSERT_GT(line_read, log->reads.begin());
     change_after = static_cast<std::size_t>(line_read - log->reads.begin() - 1);
+    changed_at = static_cast<std::size_t>(line_read->first) + line_read->second / 2;
     MemoryConsole changed;
     EXPECT_EQ(report_outcome(run_tool(command_line, changed, open_file, random), changed), 1);
     EXPECT_EQ(changed.output, c.output);
