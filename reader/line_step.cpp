@@ -163,9 +163,11 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
       line_end = line_begin;
       // The separator the step passes over ends its line, read before the scan moves the windows
       // away from it: a long line is then walked once, by the scan for its start.
+      const std::optional<ReadWindow::Held> held =
+          steps_in_windows ? file.window_at(left - 1) : std::nullopt;
       const std::optional<PassedSeparator> passed =
-          steps_in_windows ? separator_before(left) : std::nullopt;
-      if (passed && step_backward_in_window(*passed)) {
+          held ? separator_before(left, *held) : std::nullopt;
+      if (passed && step_backward_in_window(*passed, *held)) {
         break;
       }
       line_begin = TRY(find_start_line(LineStep::Backward));
@@ -261,12 +263,9 @@ bool TovikReader::end_in_window() {
 }
 
 std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
-    std::uint64_t left) const {
-  const std::optional<std::span<const char>> last = file.held_bytes(left - 1, 1);
-  if (!last) {
-    return std::nullopt;
-  }
-  const bool line_feed_ends = last->front() == line_feed;
+    std::uint64_t left, const ReadWindow::Held& held) const {
+  const auto at = static_cast<std::size_t>(left - 1 - held.begin);
+  const bool line_feed_ends = held.bytes[at] == line_feed;
   // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
   // scans report a file rewritten since.
   if (!line_feed_ends && left != file_len) {
@@ -274,6 +273,9 @@ std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
   }
   if (!line_feed_ends || left < 2) {
     return PassedSeparator{line_feed_ends, false};
+  }
+  if (at > 0) {
+    return PassedSeparator{true, held.bytes[at - 1] == carriage_return};
   }
   const std::optional<std::span<const char>> before = file.held_bytes(left - 2, 1);
   if (!before) {
@@ -290,18 +292,14 @@ std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) co
   return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
 }
 
-bool TovikReader::step_backward_in_window(PassedSeparator passed) {
+bool TovikReader::step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held) {
   const std::uint64_t left = line_begin;
-  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
-  if (!held) {
+  const char* bytes = held.bytes.data();
+  const char* found = find_last(bytes, static_cast<std::size_t>(left - 1 - held.begin), line_feed);
+  if (found == nullptr && held.begin != 0) {
     return false;
   }
-  const char* bytes = held->bytes.data();
-  const char* found = find_last(bytes, static_cast<std::size_t>(left - 1 - held->begin), line_feed);
-  if (found == nullptr && held->begin != 0) {
-    return false;
-  }
-  line_begin = found != nullptr ? held->begin + static_cast<std::uint64_t>(found - bytes) + 1 : 0;
+  line_begin = found != nullptr ? held.begin + static_cast<std::uint64_t>(found - bytes) + 1 : 0;
   line_end = end_at(passed, left);
   return true;
 }
@@ -334,7 +332,7 @@ IoResult<std::string_view> TovikReader::current_line(std::string& storage,
   }
   // Where the step read nothing from the file, the line and its scans came from the same windows.
   // Otherwise another process may have written a line feed into the line between two reads.
-  if (file.reads() != reads_before_step &&
+  if (file.reads() != reads_before_step && !bytes.empty() &&
       std::memchr(bytes.data(), line_feed, bytes.size()) != nullptr) {
     return std::unexpected(changed_while_read(line_begin, line_end));
   }

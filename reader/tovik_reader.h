@@ -121,11 +121,12 @@ class TovikReader {
   /// where the window holds the answer, and changes nothing and returns false where it does not.
   bool start_forward_in_window();
   bool end_in_window();
-  bool step_backward_in_window(PassedSeparator passed);
-  /// Returns what ends the line before the one that starts at `left`, when a window holds it:
-  /// nothing when none does, or when the byte there is no line feed though it is not the file's
-  /// last.
-  std::optional<PassedSeparator> separator_before(std::uint64_t left) const;
+  bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
+  /// Returns what ends the line before the one that starts at `left`, read from `held`, the
+  /// window that holds the byte before `left`: nothing when the byte before that is held by no
+  /// window, or when the byte before `left` is no line feed though it is not the file's last.
+  std::optional<PassedSeparator> separator_before(std::uint64_t left,
+                                                  const ReadWindow::Held& held) const;
   /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
   /// just before `left`.
   std::uint64_t end_at(PassedSeparator passed, std::uint64_t left) const;
