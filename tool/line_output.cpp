@@ -13,9 +13,10 @@ std::size_t LineOutput::capacity_for(StreamKind kind) {
     case StreamKind::Terminal:
       return 1024;
     case StreamKind::File:
-      // Into a file on disk, walks written in blocks of 1 MiB took a fifth less time than in
-      // blocks of 64 KiB; in memory (tmpfs) the two cost the same.
-      return std::size_t{1} << 20;
+      // Into a file, walks written in blocks of 64 KiB and 256 KiB took the same time, with a
+      // quarter of the writes for the larger; blocks of 1 MiB were slower, as a block that size
+      // and the read window no longer stay in a core's cache while the block is copied out.
+      return std::size_t{256} * 1024;
     case StreamKind::Pipe:
       // A Linux pipe holds 64 KiB: a block of that size fills an empty pipe in one write. Into
       // `cat`, walks written in pieces of 4 KiB took 1.5 to 1.9 times as long, each piece
