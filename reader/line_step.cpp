@@ -63,6 +63,18 @@ IoError changed_while_read(std::uint64_t begin, std::uint64_t end) {
                          begin, end);
 }
 
+// Returns the offset of the first line feed that `held` holds at or after `offset`, which it
+// holds.
+std::optional<std::uint64_t> first_line_feed(const ReadWindow::Held& held, std::uint64_t offset) {
+  const char* from = held.bytes.data() + (offset - held.begin);
+  const auto* found = static_cast<const char*>(
+      std::memchr(from, line_feed, static_cast<std::size_t>(held.end() - offset)));
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  return offset + static_cast<std::uint64_t>(found - from);
+}
+
 }  // namespace
 
 IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
@@ -223,16 +235,12 @@ bool TovikReader::start_forward_in_window() {
     return true;
   }
   const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
-  if (!held) {
+  const std::optional<std::uint64_t> found =
+      held ? first_line_feed(*held, line_begin) : std::nullopt;
+  if (!found) {
     return false;
   }
-  const char* from = held->bytes.data() + (line_begin - held->begin);
-  const auto* found = static_cast<const char*>(
-      std::memchr(from, line_feed, static_cast<std::size_t>(held->end() - line_begin)));
-  if (found == nullptr) {
-    return false;
-  }
-  line_begin += static_cast<std::uint64_t>(found - from) + 1;
+  line_begin = *found + 1;
   return true;
 }
 
@@ -245,10 +253,8 @@ bool TovikReader::end_in_window() {
   if (!held) {
     return false;
   }
-  const char* from = held->bytes.data() + (line_begin - held->begin);
-  const auto* found = static_cast<const char*>(
-      std::memchr(from, line_feed, static_cast<std::size_t>(held->end() - line_begin)));
-  if (found == nullptr) {
+  const std::optional<std::uint64_t> found = first_line_feed(*held, line_begin);
+  if (!found) {
     // Windows end at file_len at most: a window that reaches it ends the last line.
     if (held->end() != file_len) {
       return false;
@@ -256,9 +262,10 @@ bool TovikReader::end_in_window() {
     line_end = file_len;
     return true;
   }
-  const auto at = static_cast<std::size_t>(found - from);
-  line_end = line_begin + at - (at > 0 && from[at - 1] == carriage_return ? 1 : 0);
-  seen_separator = {line_end, line_begin + at + 1, file.reads()};
+  const bool after_return =
+      *found > line_begin && held->bytes[*found - 1 - held->begin] == carriage_return;
+  line_end = *found - (after_return ? 1 : 0);
+  seen_separator = {line_end, *found + 1, file.reads()};
   return true;
 }
 

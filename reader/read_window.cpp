@@ -41,14 +41,17 @@ void ReadWindow::AlignedDelete::operator()(char* bytes) const {
 
 ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
                        std::optional<WindowSizes> sizes)
-    : file_(std::move(file)), file_len_(file_len), sizes_(sizes) {
+    : file_(std::move(file)),
+      file_len_(file_len),
+      windowed_(sizes.has_value()),
+      sizes_(sizes.value_or(WindowSizes{})) {
   // The sizes are the program's own: sizes that break the placing of fills are a fault in it,
   // met at once rather than as wrong bytes later.
-  if (sizes_) {
-    if (!sizes_->valid()) {
+  if (windowed_) {
+    if (!sizes_.valid()) {
       std::abort();
     }
-    next_fill_len_ = sizes_->first_fill_len;
+    next_fill_len_ = sizes_.first_fill_len;
   }
 }
 
@@ -69,13 +72,13 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
                                                                   std::size_t len,
                                                                   std::span<char> scratch) {
   // Windows hold only bytes before the measured length.
-  if (!sizes_ || offset >= file_len_ || len > file_len_ - offset) {
+  if (!windowed_ || offset >= file_len_ || len > file_len_ - offset) {
     return std::span<const char>(scratch.first(TRY(read_from_file(offset, scratch.first(len)))));
   }
   std::size_t filled = 0;
   // A long read is not worth a fill: what the windows hold of its start (a backward walk's scan
   // has just read it) is copied, and the rest read from the file at once.
-  if (len >= sizes_->window_len / 2) {
+  if (len >= sizes_.window_len / 2) {
     while (const std::optional<Held> held = window_at(offset + filled)) {
       const auto at = static_cast<std::size_t>(offset + filled - held->begin);
       const std::size_t count = std::min(len - filled, held->bytes.size() - at);
@@ -132,7 +135,7 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
 
 void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
                        std::size_t wanted) {
-  const WindowSizes& sizes = *sizes_;
+  const WindowSizes& sizes = sizes_;
   const std::uint64_t fill_len = next_fill_len_;
   next_fill_len_ = std::min(2 * next_fill_len_, sizes.window_len);
   // A read below the window kept is a step of a backward walk: the new window ends just past the
@@ -160,7 +163,7 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
 
 IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
   if (!window.bytes) {
-    window.bytes.reset(static_cast<char*>(::operator new(sizes_->window_len, buffer_alignment)));
+    window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
   }
   // One read fills the window. A short one that reaches `offset` is enough for now, as it would
   // have been for the caller; the rest is asked for when a read reaches it.

@@ -152,7 +152,9 @@ class ReadWindow {
 
   std::unique_ptr<RandomAccessFile> file_;
   std::uint64_t file_len_;
-  std::optional<WindowSizes> sizes_;
+  /// Whether reads are served from windows; without, sizes_ is unused.
+  bool windowed_;
+  WindowSizes sizes_;
   Window windows_[2];
   std::size_t next_fill_len_ = 0;
   std::uint64_t reads_ = 0;
