@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,7 +17,6 @@
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/line_model.h"
-#include "tests/support/memory_file.h"
 #include "tests/support/reader_peer.h"
 #include "text/utf8.h"
 
@@ -36,6 +36,45 @@ void require(bool holds, Describe&& describe) {
     report_mismatch(describe());
   }
 }
+
+// The file the reader reads: the input's content in place, delivering at most max_per_read bytes
+// a read, and shortened by setting readable_len, as another process would. It is as lean as a file
+// can be, since it serves every one of the reader's many reads; the tests' MemoryFile, which
+// counts and shapes reads, would cost most of each input's time.
+class FuzzedFile final : public RandomAccessFile {
+ public:
+  FuzzedFile(std::string_view content, std::optional<std::size_t> max_per_read, bool* closed)
+      : content_(content),
+        readable_len_(content.size()),
+        max_per_read_(max_per_read.value_or(SIZE_MAX)),
+        closed_(closed) {}
+  ~FuzzedFile() override {
+    if (closed_ != nullptr) {
+      *closed_ = true;
+    }
+  }
+  FuzzedFile(const FuzzedFile&) = delete;
+  FuzzedFile& operator=(const FuzzedFile&) = delete;
+
+  IoResult<std::uint64_t> seek_to_end() override { return readable_len_; }
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
+    if (offset >= readable_len_) {
+      return 0;
+    }
+    const std::size_t count = std::min(std::min(into.size(), max_per_read_),
+                                       static_cast<std::size_t>(readable_len_ - offset));
+    std::memcpy(into.data(), content_.data() + offset, count);
+    return count;
+  }
+
+  void shorten_to(std::uint64_t length) { readable_len_ = length; }
+
+ private:
+  std::string_view content_;
+  std::uint64_t readable_len_;
+  std::size_t max_per_read_;
+  bool* closed_;
+};
 
 // The fuzzer's seed drives the random steps, so that a crash repeats from its input.
 class FuzzedBits final : public RandomBits {
@@ -61,37 +100,80 @@ enum class Walk {
   kMaxValue = ForwardOverShortened
 };
 
+// How an input's steps hand out their lines: each of the reader's ways, the tool's own (in place)
+// first. A faster way the reader gains joins this list and step() below.
+enum class LineApi { View, Into, Copy, kMaxValue = Copy };
+
+// What one step gave, whichever way it was asked for.
+struct StepOutcome {
+  std::optional<IoError> error;
+  bool has_line = false;
+  /// The line's text, valid until the next step.
+  std::string_view text;
+  /// For LineApi::Into: the string read into kept its storage and length, as it must at an edge.
+  bool storage_kept = false;
+};
+
 std::string offsets(std::uint64_t begin, std::uint64_t end) {
   return std::to_string(begin) + ".." + std::to_string(end);
 }
 
+// The failures the reader must give, made as it makes them: comparing them allocates nothing, and
+// their text is written only to describe a mismatch.
+IoError line_not_utf8(const LineBounds& line, const Utf8Error& error) {
+  if (error.error_len == 0) {
+    return IoError::custom(ErrorKind::Other,
+                           "The line starting at byte: {} and ending at byte: {} is not valid "
+                           "UTF-8. Conversion error: incomplete utf-8 byte sequence from index {}",
+                           line.begin, line.end, error.valid_up_to);
+  }
+  return IoError::custom(
+      ErrorKind::Other,
+      "The line starting at byte: {} and ending at byte: {} is not valid "
+      "UTF-8. Conversion error: invalid utf-8 sequence of {} bytes from index {}",
+      line.begin, line.end, error.error_len, error.valid_up_to);
+}
+
+IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
+  return IoError::custom(ErrorKind::UnexpectedEof,
+                         "A read at byte: {} found the end of the file, before the length of {} "
+                         "bytes measured when it was opened",
+                         at, file_len);
+}
+
+// The model of one input's content. Its storage is kept from input to input, so that a run
+// allocates it a few times rather than once per line of every input.
+struct Model {
+  std::vector<LineBounds> lines;
+  /// For each line, where its text stops being UTF-8, or nothing when it is valid.
+  std::vector<std::optional<Utf8Error>> failures;
+};
+
+Model model;
+
 class ReaderCheck {
  public:
-  ReaderCheck(std::string content, std::size_t chunk_len, std::optional<std::size_t> max_per_read,
-              std::optional<WindowSizes> window)
+  ReaderCheck(std::string content, LineApi api, std::size_t chunk_len,
+              std::optional<std::size_t> max_per_read, std::optional<WindowSizes> window)
       : content_(std::move(content)),
-        lines_(model_lines(content_)),
+        api_(api),
+        lines_(model.lines),
+        failures_(model.failures),
         chunk_len_(chunk_len),
         max_per_read_(max_per_read),
         window_(window) {
+    model_line_bounds(content_, model.lines);
     // Each line's UTF-8 verdict is the same at every visit: settle it once.
-    failures_.reserve(lines_.size());
-    for (const ModelLine& line : lines_) {
-      const auto valid = check_utf8(line.text);
-      failures_.push_back(
-          valid ? std::nullopt
-                : std::optional<std::string>(
-                      "The line starting at byte: " + std::to_string(line.begin) +
-                      " and ending at byte: " + std::to_string(line.end) +
-                      " is not valid UTF-8. Conversion error: " + valid.error().describe()));
+    model.failures.clear();
+    for (const LineBounds& line : model.lines) {
+      const auto valid = check_utf8(text_of(line));
+      model.failures.push_back(valid ? std::nullopt : std::optional<Utf8Error>(valid.error()));
     }
   }
 
   /// Returns a reader over the content, standing before its first line.
   TovikReader open() const {
-    auto [file, log] = memory_file(content_);
-    log->max_per_read = max_per_read_;
-    log->record_reads = false;
+    auto file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
     auto reader =
         TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
@@ -113,12 +195,48 @@ class ReaderCheck {
             [&] { return std::string("file_len or chunk_len changed after ") + after; });
   }
 
-  /// Checks a step's result and the reader's fields against model line `index`: its text, or the
-  /// UTF-8 failure its bytes call for. A failed line leaves its offsets in the fields, so a walk
-  /// goes on from it.
-  void check_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
-                  std::size_t index, const char* step) const {
-    const ModelLine& line = lines_[index];
+  /// Steps `reader` the way this input asks for lines.
+  StepOutcome step(TovikReader& reader, LineStep step) {
+    switch (api_) {
+      case LineApi::View: {
+        std::string_view text;
+        const auto result = reader.read_line_view(step, text);
+        if (!result) {
+          return {.error = result.error()};
+        }
+        return {.has_line = *result, .text = *result ? text : std::string_view()};
+      }
+      case LineApi::Into: {
+        const char* data_before = line_.data();
+        const std::size_t size_before = line_.size();
+        const auto result = reader.read_line_into(step, line_);
+        const bool kept = line_.data() == data_before && line_.size() == size_before;
+        if (!result) {
+          return {.error = result.error(), .text = line_, .storage_kept = kept};
+        }
+        return {.has_line = *result, .text = line_, .storage_kept = kept};
+      }
+      case LineApi::Copy: {
+        auto result = reader.read_line(step);
+        if (!result) {
+          return {.error = result.error()};
+        }
+        if (!result->has_value()) {
+          return {};
+        }
+        line_ = std::move(**result);
+        return {.has_line = true, .text = line_};
+      }
+    }
+    report_mismatch("no such way to read a line");
+  }
+
+  /// Checks a step's outcome and the reader's fields against model line `index`: its text, or the
+  /// UTF-8 failure its bytes call for (read into a string, the string emptied). A failed line
+  /// leaves its offsets in the fields, so a walk goes on from it.
+  void check_line(const TovikReader& reader, const StepOutcome& result, std::size_t index,
+                  const char* step) const {
+    const LineBounds& line = lines_[index];
     const auto where = [&] {
       return std::string(step) + " to model line " + std::to_string(index) + " at " +
              offsets(line.begin, line.end);
@@ -128,61 +246,60 @@ class ReaderCheck {
     const std::uint64_t end = ReaderPeer::line_end(reader);
     require(begin == line.begin && end == line.end,
             [&] { return where() + ": the reader stands at " + offsets(begin, end); });
-    const std::optional<std::string>& failure = failures_[index];
+    const std::optional<Utf8Error>& failure = failures_[index];
     if (!failure) {
-      require(result.has_value() && result->has_value() && **result == line.text,
+      require(!result.error && result.has_line && result.text == text_of(line),
               [&] { return where() + ": wrong text or no line"; });
       return;
     }
-    require(!result.has_value() && result.error().kind() == ErrorKind::Other &&
-                result.error().message() == *failure,
-            [&] { return where() + ": expected the error «" + *failure + "»"; });
+    require(result.error == line_not_utf8(line, *failure) && result.text.empty(), [&] {
+      return where() + ": expected the error «" + line_not_utf8(line, *failure).message() +
+             "» and no text";
+    });
   }
 
-  void check_no_line(const TovikReader& reader, const IoResult<std::optional<std::string>>& result,
-                     std::uint64_t begin, std::uint64_t end, const char* step) const {
-    require(result.has_value() && !result->has_value(),
+  /// Checks a step at the edge of the file: no line, the reader where it stood, a string read
+  /// into as it was.
+  void check_no_line(const TovikReader& reader, const StepOutcome& result, std::uint64_t begin,
+                     std::uint64_t end, const char* step) const {
+    require(!result.error && !result.has_line && (api_ != LineApi::Into || result.storage_kept),
             [&] { return std::string(step) + " at the edge gave a line or an error"; });
     require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
             [&] { return std::string(step) + " at the edge moved the reader"; });
   }
 
-  void forward_walk() const {
+  void forward_walk() {
     TovikReader reader = open();
     for (std::size_t index = 0; index < lines_.size(); ++index) {
-      const auto result = reader.read_line(LineStep::Forward);
-      check_line(reader, result, index, "Forward");
+      check_line(reader, step(reader, LineStep::Forward), index, "Forward");
     }
-    const auto after_last = reader.read_line(LineStep::Forward);
-    check_no_line(reader, after_last, lines_.back().begin, lines_.back().end, "Forward");
+    check_no_line(reader, step(reader, LineStep::Forward), lines_.back().begin, lines_.back().end,
+                  "Forward");
   }
 
   /// A forward walk over the file shortened to `cut` bytes after it was measured: each line whose
   /// line feed lies before the cut is the model's, and the step that reaches the cut fails there,
   /// naming it and the measured length.
-  void forward_walk_shortened_to(std::uint64_t cut) const {
-    auto [file, log] = memory_file(content_);
-    log->max_per_read = max_per_read_;
-    log->record_reads = false;
+  void forward_walk_shortened_to(std::uint64_t cut) {
+    auto owned_file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
+    FuzzedFile& file = *owned_file;
     // Through a window too: a fill cut short by the new end gives fewer bytes, and the scans find
     // the end where the file itself would.
-    auto reader =
-        TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len_, window_);
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(owned_file), fuzzed_bits,
+                                                        chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
-    log->content.resize(cut);
-    const std::string ends = "A read at byte: " + std::to_string(cut) +
-                             " found the end of the file, before the length of " +
-                             std::to_string(content_.size()) + " bytes measured when it was opened";
+    file.shorten_to(cut);
+    const IoError ends = ends_before_length(cut, content_.size());
     for (std::size_t index = 0; index < lines_.size(); ++index) {
-      const auto result = reader->read_line(LineStep::Forward);
-      if (!result.has_value() && result.error().kind() == ErrorKind::UnexpectedEof) {
-        require(result.error().message() == ends, [&] {
+      const StepOutcome result = step(*reader, LineStep::Forward);
+      if (result.error && result.error->kind() == ErrorKind::UnexpectedEof) {
+        require(result.error == ends, [&] {
           return "a file shortened to " + std::to_string(cut) + " failed with «" +
-                 std::string(result.error().message()) + "», not «" + ends + "»";
+                 result.error->message() + "», not «" + ends.message() + "»";
         });
         return;
       }
-      const ModelLine& line = lines_[index];
+      const LineBounds& line = lines_[index];
       const std::uint64_t line_feed = content_[line.end] == '\n' ? line.end : line.end + 1;
       require(line.end < content_.size() && line_feed < cut, [&] {
         return "line " + offsets(line.begin, line.end) + " came out of a file shortened to " +
@@ -193,16 +310,14 @@ class ReaderCheck {
     report_mismatch("a forward walk went past a file shortened to " + std::to_string(cut));
   }
 
-  void backward_walk() const {
+  void backward_walk() {
     TovikReader reader = open();
     reader.move_to_end();
-    const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
+    const std::size_t last = last_line_backward();
     for (std::size_t index = last + 1; index-- > 0;) {
-      const auto result = reader.read_line(LineStep::Backward);
-      check_line(reader, result, index, "Backward");
+      check_line(reader, step(reader, LineStep::Backward), index, "Backward");
     }
-    const auto before_first = reader.read_line(LineStep::Backward);
-    check_no_line(reader, before_first, 0, lines_.front().end, "Backward");
+    check_no_line(reader, step(reader, LineStep::Backward), 0, lines_.front().end, "Backward");
   }
 
   /// The scans alone from each offset: the line that holds it, its separator included. One
@@ -221,7 +336,7 @@ class ReaderCheck {
       const auto end = reader.find_end_line();
       require(end.has_value(), [] { return "find_end_line failed"; });
       const std::size_t index = model_line_at(content_, offset);
-      const ModelLine& line = lines_[index];
+      const LineBounds& line = lines_[index];
       require(*start == line.begin && *end == line.end, [&] {
         return "offset " + std::to_string(offset) + " gave the line " + offsets(*start, *end) +
                ", not model line " + std::to_string(index) + " at " + offsets(line.begin, line.end);
@@ -230,20 +345,20 @@ class ReaderCheck {
   }
 
   /// A mix of steps and moves, each checked against the model's idea of where the reader is.
-  void step_mix(const std::vector<std::uint8_t>& moves, std::uint64_t seed) const {
+  void step_mix(const std::vector<std::uint8_t>& moves, std::uint64_t seed) {
     enum class At { BeforeFirst, AfterLast, Line };
     TovikReader reader = open();
     fuzzed_bits.reseed(seed);
     At at = At::BeforeFirst;
     std::size_t index = 0;
-    const std::size_t last = content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
+    const std::size_t last = last_line_backward();
     for (const std::uint8_t move : moves) {
       const std::uint64_t begin = ReaderPeer::line_begin(reader);
       const std::uint64_t end = ReaderPeer::line_end(reader);
       switch (move % 5) {
         case 0: {
-          const auto result = reader.read_line(LineStep::Forward);
           const bool edge = at == At::AfterLast || (at == At::Line && index + 1 == lines_.size());
+          const StepOutcome result = step(reader, LineStep::Forward);
           if (edge) {
             check_no_line(reader, result, begin, end, "Forward in a mix");
           } else {
@@ -254,8 +369,8 @@ class ReaderCheck {
           break;
         }
         case 1: {
-          const auto result = reader.read_line(LineStep::Backward);
           const bool edge = at == At::BeforeFirst || (at == At::Line && index == 0);
+          const StepOutcome result = step(reader, LineStep::Backward);
           if (edge) {
             check_no_line(reader, result, begin, end, "Backward in a mix");
           } else {
@@ -266,7 +381,7 @@ class ReaderCheck {
           break;
         }
         case 2: {
-          const auto result = reader.read_line(LineStep::Random);
+          const StepOutcome result = step(reader, LineStep::Random);
           check_invariants(reader, "Random in a mix");
           std::size_t found = 0;
           while (found < lines_.size() && lines_[found].begin != ReaderPeer::line_begin(reader)) {
@@ -296,22 +411,43 @@ class ReaderCheck {
   }
 
  private:
+  std::string_view text_of(const LineBounds& line) const {
+    return std::string_view(content_).substr(line.begin, line.end - line.begin);
+  }
+
+  /// The last line a backward walk gives: not the empty one after a final separator.
+  std::size_t last_line_backward() const {
+    return content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
+  }
+
   std::string content_;
-  std::vector<ModelLine> lines_;
-  /// For each model line, the message of its UTF-8 failure, or nothing when it is valid.
-  std::vector<std::optional<std::string>> failures_;
+  LineApi api_;
+  const std::vector<LineBounds>& lines_;
+  const std::vector<std::optional<Utf8Error>>& failures_;
   std::size_t chunk_len_;
   std::optional<std::size_t> max_per_read_;
   std::optional<WindowSizes> window_;
+  /// The string that LineApi::Into steps read into, its storage kept from step to step, and that
+  /// holds a LineApi::Copy step's line.
+  std::string line_;
 };
 
 }  // namespace
 }  // namespace tovik::testing
 
+// An input allocates a few tens of KiB, so a quarantine of 16 MiB still keeps the memory freed by
+// hundreds of inputs from being reused, and a use after free within an input is caught as before;
+// the default quarantine of 256 MiB made most of a run's time the system's, faulting in fresh
+// pages.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovik::testing;
   FuzzedDataProvider in(data, size);
   const auto walk = in.ConsumeEnum<Walk>();
+  const auto api = in.ConsumeEnum<LineApi>();
   const auto chunk_len = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   const auto per_read = in.ConsumeIntegralInRange<std::size_t>(0, 64);
   // The high bit asks for a window; the low six bits make its sizes, powers of two in order.
@@ -335,18 +471,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string content = in.ConsumeRemainingBytesAsString();
 
   if (content.empty()) {
-    auto [file, log] = memory_file("");
-    const auto reader =
-        tovik::TovikReader::from_file_with_chunk_len(std::move(file), fuzzed_bits, chunk_len);
-    require(!reader.has_value() && reader.error().kind() == tovik::ErrorKind::UnexpectedEof &&
-                reader.error().message() == "Empty file" && log->closed,
+    bool closed = false;
+    const auto reader = tovik::TovikReader::from_file_with_chunk_len(
+        std::make_unique<FuzzedFile>("", std::nullopt, &closed), fuzzed_bits, chunk_len);
+    require(!reader.has_value() &&
+                reader.error() ==
+                    tovik::IoError::custom(tovik::ErrorKind::UnexpectedEof, "Empty file") &&
+                closed,
             [] { return "an empty file did not fail with a closed \"Empty file\""; });
     return 0;
   }
   const std::uint64_t file_len = content.size();
-  const ReaderCheck check(std::move(content), chunk_len,
-                          per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read),
-                          window);
+  ReaderCheck check(std::move(content), api, chunk_len,
+                    per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read), window);
   switch (walk) {
     case Walk::Forward:
       check.forward_walk();

@@ -3,17 +3,27 @@
 
 namespace tovik::testing {
 
-std::vector<ModelLine> model_lines(std::string_view content) {
-  std::vector<ModelLine> lines;
+void model_line_bounds(std::string_view content, std::vector<LineBounds>& lines) {
+  lines.clear();
   std::uint64_t begin = 0;
   for (std::uint64_t i = 0; i < content.size(); ++i) {
     if (content[i] == '\n') {
       const std::uint64_t end = (i > begin && content[i - 1] == '\r') ? i - 1 : i;
-      lines.push_back({begin, end, std::string(content.substr(begin, end - begin))});
+      lines.push_back({begin, end});
       begin = i + 1;
     }
   }
-  lines.push_back({begin, content.size(), std::string(content.substr(begin))});
+  lines.push_back({begin, content.size()});
+}
+
+std::vector<ModelLine> model_lines(std::string_view content) {
+  std::vector<LineBounds> bounds;
+  model_line_bounds(content, bounds);
+  std::vector<ModelLine> lines;
+  lines.reserve(bounds.size());
+  for (const auto& [begin, end] : bounds) {
+    lines.push_back({begin, end, std::string(content.substr(begin, end - begin))});
+  }
   return lines;
 }
 
