@@ -1,6 +1,7 @@
 // Fault tests: every command, and every report, under a stack limit of 16 KiB, the least that
-// tac runs with. The limit is set with the shell's ulimit; the sanitizer runtimes need far more
-// stack than that, so the sanitizer build cannot take part.
+// tac runs with. The limit is set with the shell's ulimit; the sanitizer runtimes, and an
+// emulator, need far more stack than that, so the sanitizer build and an emulated one cannot
+// take part.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,10 @@ class SmallStackTest : public ::testing::Test {
   void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtimes cannot start on a stack this small";
+#endif
+#ifdef TOVIK_TOOL_EMULATOR
+    GTEST_SKIP() << "under user-mode emulation the limit holds the emulator, whose own stack is "
+                    "far larger, not the tool";
 #endif
   }
   TemporaryDirectory dir;
