@@ -90,18 +90,19 @@ IoResult<bool> TovikReader::read_line_into(LineStep step, std::string& line) {
   if (!TRY(step_to(step))) {
     return false;
   }
-  IoResult<std::string_view> text = current_line(line, reads_before_step);
+  std::string_view text;
+  IoResult<void> found = current_line(line, reads_before_step, text);
   // A line found in a window is copied from there.
-  if (text && text->data() != line.data()) {
-    if (const IoResult<std::span<char>> storage = line_storage(line, text->size())) {
-      std::ranges::copy(*text, storage->begin());
+  if (found && text.data() != line.data()) {
+    if (const IoResult<std::span<char>> storage = line_storage(line, text.size())) {
+      std::ranges::copy(text, storage->begin());
     } else {
-      text = std::unexpected(storage.error());
+      found = std::unexpected(storage.error());
     }
   }
-  if (!text) {
+  if (!found) {
     line.clear();
-    return std::unexpected(text.error());
+    return std::unexpected(found.error());
   }
   return true;
 }
@@ -111,7 +112,7 @@ IoResult<bool> TovikReader::read_line_view(LineStep step, std::string_view& line
   if (!TRY(step_to(step))) {
     return false;
   }
-  line = TRY(current_line(line_buffer, reads_before_step));
+  TRY(current_line(line_buffer, reads_before_step, line));
   return true;
 }
 
@@ -326,8 +327,8 @@ IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::s
   return std::span(storage);
 }
 
-IoResult<std::string_view> TovikReader::current_line(std::string& storage,
-                                                     std::uint64_t reads_before_step) {
+IoResult<void> TovikReader::current_line(std::string& storage, std::uint64_t reads_before_step,
+                                         std::string_view& text) {
   const auto size = static_cast<std::size_t>(line_end - line_begin);
   std::span<const char> bytes;
   bool among_valid_lines = false;
@@ -343,14 +344,16 @@ IoResult<std::string_view> TovikReader::current_line(std::string& storage,
       std::memchr(bytes.data(), line_feed, bytes.size()) != nullptr) {
     return std::unexpected(changed_while_read(line_begin, line_end));
   }
-  const std::string_view text(bytes.data(), bytes.size());
-  if (among_valid_lines) {
-    return text;
+  const std::string_view found(bytes.data(), bytes.size());
+  if (!among_valid_lines) {
+    if (const auto checked = check_utf8(found); !checked) {
+      return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
+    }
   }
-  if (const auto checked = check_utf8(text); !checked) {
-    return std::unexpected(line_is_not_utf8(line_begin, line_end, checked.error()));
-  }
-  return text;
+  // Handed out through a reference, not in the result: a view returned inside it went through
+  // memory in two halves and was read back whole, which the processor cannot forward.
+  text = found;
+  return {};
 }
 
 }  // namespace tovik

@@ -137,11 +137,12 @@ class TovikReader {
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
-  /// Returns the current line's text: in place in a window, or read into `storage`. Fails as
-  /// bytes_before_length and line_storage, with Other when the text is not valid UTF-8, and with
-  /// Other when its bytes show that the file changed under them since the step began, when the
-  /// file had given `reads_before_step` reads.
-  IoResult<std::string_view> current_line(std::string& storage, std::uint64_t reads_before_step);
+  /// Puts the current line's text in `text`: in place in a window, or read into `storage`; on
+  /// failure `text` is left as it was. Fails as bytes_before_length and line_storage, with Other
+  /// when the text is not valid UTF-8, and with Other when its bytes show that the file changed
+  /// under them since the step began, when the file had given `reads_before_step` reads.
+  IoResult<void> current_line(std::string& storage, std::uint64_t reads_before_step,
+                              std::string_view& text);
 
   /// The file, and the windows of it that serve the scans.
   ReadWindow file;
