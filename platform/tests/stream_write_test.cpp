@@ -16,7 +16,7 @@ template <typename Char>
 struct ScriptedWrite {
   explicit ScriptedWrite(std::vector<std::size_t> script,
                          IoError error = IoError::from_os_code(EIO))
-      : takes(std::move(script)), failure(std::move(error)) {}
+      : takes(std::move(script)), failure(error) {}
 
   std::vector<std::size_t> takes;
   IoError failure;
