@@ -90,14 +90,15 @@ FuzzedBits fuzzed_bits;
 
 // What one input checks. Each input makes one walk, of the fuzzer's choosing: the walks share
 // little coverage, so the fuzzer keeps inputs for each, and an input costs one walk's reads
-// instead of all five.
+// instead of all six.
 enum class Walk {
   Forward,
   Backward,
   RandomOffsets,
   StepMix,
   ForwardOverShortened,
-  kMaxValue = ForwardOverShortened
+  Search,
+  kMaxValue = Search
 };
 
 // How an input's steps hand out their lines: each of the reader's ways, the tool's own (in place)
@@ -410,6 +411,50 @@ class ReaderCheck {
     }
   }
 
+  /// A search three times over, each from where the last stopped, against the model: the first
+  /// line from there that begins with the prefix, or the failure of a line before it that is not
+  /// UTF-8, or no line with the reader left on the last line. The prefix is the bytes of `moves`,
+  /// or, when they begin with an even byte, the first few bytes of a line of the file.
+  void search(const std::vector<std::uint8_t>& moves, std::uint64_t seed) {
+    std::string prefix(moves.begin(), moves.end());
+    if (!moves.empty() && moves[0] % 2 == 0) {
+      const std::string_view line = text_of(lines_[seed % lines_.size()]);
+      prefix = line.substr(0, std::min<std::size_t>(moves.size() % 6, line.size()));
+    }
+    TovikReader reader = open();
+    std::size_t next = 0;
+    for (int round = 0; round < 3; ++round) {
+      std::string_view text;
+      const IoResult<bool> found = reader.find_forward(prefix, text);
+      std::size_t index = next;
+      while (index < lines_.size() && !failures_[index] &&
+             !text_of(lines_[index]).starts_with(prefix)) {
+        ++index;
+      }
+      const LineBounds& line = lines_[std::min(index, lines_.size() - 1)];
+      check_invariants(reader, "a search");
+      require(
+          ReaderPeer::line_begin(reader) == line.begin && ReaderPeer::line_end(reader) == line.end,
+          [&] {
+            return "a search stood the reader at " +
+                   offsets(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader)) +
+                   ", not at " + offsets(line.begin, line.end);
+          });
+      if (index == lines_.size()) {
+        require(found.has_value() && !*found, [] { return "a search without a match gave one"; });
+        continue;
+      }
+      if (failures_[index]) {
+        require(!found.has_value() && found.error() == line_not_utf8(line, *failures_[index]),
+                [] { return "a search passed a line that is not UTF-8 without its failure"; });
+        return;
+      }
+      require(found.has_value() && *found && text == text_of(line),
+              [&] { return "a search missed the line at " + offsets(line.begin, line.end); });
+      next = index + 1;
+    }
+  }
+
  private:
   std::string_view text_of(const LineBounds& line) const {
     return std::string_view(content_).substr(line.begin, line.end - line.begin);
@@ -499,6 +544,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case Walk::ForwardOverShortened:
       check.forward_walk_shortened_to(cut % file_len);
+      break;
+    case Walk::Search:
+      check.search(moves, seed);
       break;
   }
   return 0;
