@@ -4,13 +4,17 @@
 // through a read window of the fuzzer's sizes or none.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/read_window.h"
@@ -146,30 +150,30 @@ IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
 // allocates it a few times rather than once per line of every input.
 struct Model {
   std::vector<LineBounds> lines;
-  /// For each line, where its text stops being UTF-8, or nothing when it is valid.
-  std::vector<std::optional<Utf8Error>> failures;
+  /// For each line, once a step has reached it: where its text stops being UTF-8, or nothing
+  /// when it is valid. A line's verdict is the same at every visit, so it is settled once, and
+  /// only for the lines that the input's walk reaches.
+  struct Verdict {
+    bool settled = false;
+    std::optional<Utf8Error> failure;
+  };
+  std::vector<Verdict> verdicts;
 };
 
 Model model;
 
 class ReaderCheck {
  public:
-  ReaderCheck(std::string content, LineApi api, std::size_t chunk_len,
+  ReaderCheck(std::string_view content, LineApi api, std::size_t chunk_len,
               std::optional<std::size_t> max_per_read, std::optional<WindowSizes> window)
-      : content_(std::move(content)),
+      : content_(content),
         api_(api),
         lines_(model.lines),
-        failures_(model.failures),
         chunk_len_(chunk_len),
         max_per_read_(max_per_read),
         window_(window) {
     model_line_bounds(content_, model.lines);
-    // Each line's UTF-8 verdict is the same at every visit: settle it once.
-    model.failures.clear();
-    for (const LineBounds& line : model.lines) {
-      const auto valid = check_utf8(text_of(line));
-      model.failures.push_back(valid ? std::nullopt : std::optional<Utf8Error>(valid.error()));
-    }
+    model.verdicts.assign(model.lines.size(), Model::Verdict{});
   }
 
   /// Returns a reader over the content, standing before its first line.
@@ -247,7 +251,7 @@ class ReaderCheck {
     const std::uint64_t end = ReaderPeer::line_end(reader);
     require(begin == line.begin && end == line.end,
             [&] { return where() + ": the reader stands at " + offsets(begin, end); });
-    const std::optional<Utf8Error>& failure = failures_[index];
+    const std::optional<Utf8Error>& failure = failure_of(index);
     if (!failure) {
       require(!result.error && result.has_line && result.text == text_of(line),
               [&] { return where() + ": wrong text or no line"; });
@@ -323,7 +327,7 @@ class ReaderCheck {
 
   /// The scans alone from each offset: the line that holds it, its separator included. One
   /// reader serves every offset, as the scans change none of its fields.
-  void random_offsets(const std::vector<std::uint64_t>& probes) const {
+  void random_offsets(std::span<const std::uint64_t> probes) const {
     if (probes.empty()) {
       return;
     }
@@ -346,7 +350,7 @@ class ReaderCheck {
   }
 
   /// A mix of steps and moves, each checked against the model's idea of where the reader is.
-  void step_mix(const std::vector<std::uint8_t>& moves, std::uint64_t seed) {
+  void step_mix(std::span<const std::uint8_t> moves, std::uint64_t seed) {
     enum class At { BeforeFirst, AfterLast, Line };
     TovikReader reader = open();
     fuzzed_bits.reseed(seed);
@@ -457,7 +461,16 @@ class ReaderCheck {
 
  private:
   std::string_view text_of(const LineBounds& line) const {
-    return std::string_view(content_).substr(line.begin, line.end - line.begin);
+    return content_.substr(line.begin, line.end - line.begin);
+  }
+
+  const std::optional<Utf8Error>& failure_of(std::size_t index) const {
+    Model::Verdict& verdict = model.verdicts[index];
+    if (!verdict.settled) {
+      const auto valid = check_utf8(text_of(lines_[index]));
+      verdict = {.settled = true, .failure = valid ? std::nullopt : std::optional(valid.error())};
+    }
+    return verdict.failure;
   }
 
   /// The last line a backward walk gives: not the empty one after a final separator.
@@ -465,10 +478,10 @@ class ReaderCheck {
     return content_.back() == '\n' ? lines_.size() - 2 : lines_.size() - 1;
   }
 
-  std::string content_;
+  /// The input's own bytes, in place: they outlive the check.
+  std::string_view content_;
   LineApi api_;
   const std::vector<LineBounds>& lines_;
-  const std::vector<std::optional<Utf8Error>>& failures_;
   std::size_t chunk_len_;
   std::optional<std::size_t> max_per_read_;
   std::optional<WindowSizes> window_;
@@ -505,15 +518,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 .first_fill_len = first_fill_len,
                                 .window_len = first_fill_len << ((window_bits >> 4) & 3)};
   }
-  std::vector<std::uint64_t> probes(in.ConsumeIntegralInRange<std::size_t>(0, 8));
+  std::array<std::uint64_t, 8> probe_values{};
+  const std::span<std::uint64_t> probes(probe_values.data(),
+                                        in.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (std::uint64_t& probe : probes) {
     probe = in.ConsumeIntegral<std::uint64_t>();
   }
   const auto seed = in.ConsumeIntegral<std::uint64_t>();
   const auto cut = in.ConsumeIntegral<std::uint64_t>();
-  const std::vector<std::uint8_t> moves =
-      in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 32));
-  std::string content = in.ConsumeRemainingBytesAsString();
+  const auto moves_len = in.ConsumeIntegralInRange<std::size_t>(0, 32);
+  // The provider takes every number above from the end of the input, so the bytes it has not
+  // taken are the input's first ones: the moves, then the content, used in place.
+  const std::size_t unused = in.remaining_bytes();
+  const std::span<const std::uint8_t> moves(data, std::min(moves_len, unused));
+  const std::string_view content(reinterpret_cast<const char*>(data) + moves.size(),
+                                 unused - moves.size());
 
   if (content.empty()) {
     bool closed = false;
@@ -527,7 +546,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::uint64_t file_len = content.size();
-  ReaderCheck check(std::move(content), api, chunk_len,
+  ReaderCheck check(content, api, chunk_len,
                     per_read == 0 ? std::nullopt : std::optional<std::size_t>(per_read), window);
   switch (walk) {
     case Walk::Forward:
