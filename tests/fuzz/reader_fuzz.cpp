@@ -419,7 +419,7 @@ class ReaderCheck {
   /// line from there that begins with the prefix, or the failure of a line before it that is not
   /// UTF-8, or no line with the reader left on the last line. The prefix is the bytes of `moves`,
   /// or, when they begin with an even byte, the first few bytes of a line of the file.
-  void search(const std::vector<std::uint8_t>& moves, std::uint64_t seed) {
+  void search(std::span<const std::uint8_t> moves, std::uint64_t seed) {
     std::string prefix(moves.begin(), moves.end());
     if (!moves.empty() && moves[0] % 2 == 0) {
       const std::string_view line = text_of(lines_[seed % lines_.size()]);
@@ -431,7 +431,7 @@ class ReaderCheck {
       std::string_view text;
       const IoResult<bool> found = reader.find_forward(prefix, text);
       std::size_t index = next;
-      while (index < lines_.size() && !failures_[index] &&
+      while (index < lines_.size() && !failure_of(index) &&
              !text_of(lines_[index]).starts_with(prefix)) {
         ++index;
       }
@@ -448,8 +448,8 @@ class ReaderCheck {
         require(found.has_value() && !*found, [] { return "a search without a match gave one"; });
         continue;
       }
-      if (failures_[index]) {
-        require(!found.has_value() && found.error() == line_not_utf8(line, *failures_[index]),
+      if (const std::optional<Utf8Error>& failure = failure_of(index)) {
+        require(!found.has_value() && found.error() == line_not_utf8(line, *failure),
                 [] { return "a search passed a line that is not UTF-8 without its failure"; });
         return;
       }
