@@ -64,7 +64,8 @@ class TovikReader {
 
   /// As read_line, with the line's text put in `line`, whose storage is reused when it is large
   /// enough: returns true with the line, or false at the edge of the file with `line` unchanged.
-  /// Fails as read_line, with `line` emptied.
+  /// Fails as read_line: with `line` unchanged where the step fails before it finds a line, and
+  /// emptied where it found one but cannot hand it out (unread, too large, not valid UTF-8).
   IoResult<bool> read_line_into(LineStep step, std::string& line);
 
   /// As read_line_into, with the line's text handed out in place in `line`: in the window that
