@@ -38,8 +38,9 @@ IoError line_does_not_fit(std::uint64_t begin, std::uint64_t end) {
                          begin, end);
 }
 
-// The conversion error's words are Utf8Error::describe()'s, written into the message's format so
-// that building the error allocates nothing.
+// The conversion error's words name the maximal subpart's length and where it starts, or that the
+// line ends inside a sequence; they are part of the message's fixed text, so that building the
+// error allocates nothing.
 IoError line_is_not_utf8(std::uint64_t begin, std::uint64_t end, const Utf8Error& error) {
   if (error.error_len == 0) {
     return IoError::custom(ErrorKind::Other,

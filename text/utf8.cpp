@@ -230,14 +230,6 @@ const Utf8Verdict& chosen_utf8_verdict() {
   return chosen;
 }
 
-std::string Utf8Error::describe() const {
-  if (error_len == 0) {
-    return "incomplete utf-8 byte sequence from index " + std::to_string(valid_up_to);
-  }
-  return "invalid utf-8 sequence of " + std::to_string(error_len) + " bytes from index " +
-         std::to_string(valid_up_to);
-}
-
 std::expected<void, Utf8Error> check_utf8(std::string_view text) {
   // The fast answer first, for the text that passes; the state machine then finds where the
   // text that fails goes wrong.

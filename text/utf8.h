@@ -18,10 +18,6 @@ struct Utf8Error {
   /// bytes end inside a sequence that is well-formed so far.
   std::size_t error_len = 0;
 
-  /// Returns "invalid utf-8 sequence of N bytes from index I" or
-  /// "incomplete utf-8 byte sequence from index I".
-  std::string describe() const;
-
   friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
 };
 

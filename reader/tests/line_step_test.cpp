@@ -110,6 +110,9 @@ TEST(ReadLineTest, LineThatIsNotUtf8FailsWithItsOffsetsAndWhereItBreaks) {
       {"\xe0\x80", LineStep::Forward,
        "The line starting at byte: 0 and ending at byte: 2 is not valid UTF-8. Conversion error: "
        "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"ok \xf0\x9f\x98x\n", LineStep::Forward,
+       "The line starting at byte: 0 and ending at byte: 7 is not valid UTF-8. Conversion error: "
+       "invalid utf-8 sequence of 3 bytes from index 3"},
   };
   for (const Case& c : cases) {
     TovikReader reader = make_reader(c.content);

@@ -103,7 +103,8 @@ TEST(Utf8Test, IllFormedSequencesReportIndexAndMaximalSubpart) {
     ASSERT_FALSE(checked.has_value()) << ::testing::PrintToString(c.bytes);
     expect_verdicts(c.bytes, false);
     EXPECT_EQ(checked.error(), (Utf8Error{c.valid_up_to, c.error_len}))
-        << ::testing::PrintToString(c.bytes) << " gave " << checked.error().describe();
+        << ::testing::PrintToString(c.bytes) << " gave valid_up_to " << checked.error().valid_up_to
+        << ", error_len " << checked.error().error_len;
   }
 }
 
@@ -326,12 +327,6 @@ TEST_P(VerdictTest, ReadsOnlyTheTextAtEveryLength) {
       }
     }
   }
-}
-
-TEST(Utf8Test, DescriptionsNameLengthAndIndex) {
-  EXPECT_EQ((Utf8Error{2, 1}).describe(), "invalid utf-8 sequence of 1 bytes from index 2");
-  EXPECT_EQ((Utf8Error{0, 3}).describe(), "invalid utf-8 sequence of 3 bytes from index 0");
-  EXPECT_EQ((Utf8Error{3, 0}).describe(), "incomplete utf-8 byte sequence from index 3");
 }
 
 }  // namespace
