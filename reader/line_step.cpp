@@ -135,6 +135,49 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
   }
 }
 
+std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::string_view& lines) {
+  if (most == 0 || !steps_in_windows || line_end == file_len) {
+    return 0;
+  }
+  // The next line starts where a Forward step would find it in the windows; the first line never
+  // starts inside a run, which begins after a line feed.
+  const std::optional<std::uint64_t> next = next_start_in_window(line_end);
+  const std::optional<ReadWindow::Lines> run = next ? file.valid_lines_at(*next) : std::nullopt;
+  if (!run || *next < run->begin || *next >= run->end) {
+    return 0;
+  }
+  const std::uint64_t from = *next;
+  const std::optional<ReadWindow::Held> held = file.window_at(from);
+  const char* bytes = held->bytes.data();
+  const char* begin = bytes + (from - held->begin);
+  const char* end = bytes + (run->end - held->begin);
+  // Every line of the run ends in a line feed. A run no longer than the count of lines still
+  // wanted holds no more lines than bytes, so it is taken whole and only counted.
+  std::uint64_t taken = 0;
+  if (static_cast<std::uint64_t>(end - begin) <= most) {
+    taken = static_cast<std::uint64_t>(std::count(begin, end, line_feed));
+  } else {
+    const char* at = begin;
+    // The run ends in a line feed, so each search before its end finds one.
+    for (; taken < most && at != end; ++taken) {
+      at =
+          static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(end - at))) +
+          1;
+    }
+    end = at;
+  }
+  const char* separator = end - 1;
+  const char* before = find_last(begin, static_cast<std::size_t>(separator - begin), line_feed);
+  const char* start = before != nullptr ? before + 1 : begin;
+  line_begin = held->begin + static_cast<std::uint64_t>(start - bytes);
+  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
+             (separator > start && separator[-1] == carriage_return ? 1 : 0);
+  on_first_line = false;
+  seen_separator = {line_end, held->begin + static_cast<std::uint64_t>(end - bytes), file.reads()};
+  lines = std::string_view(begin, static_cast<std::size_t>(end - begin));
+  return taken;
+}
+
 void TovikReader::skip_to_candidate(std::string_view needle) {
   const std::optional<ReadWindow::Held> held = file.window_at(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after
@@ -227,23 +270,29 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
 // carry on. Where the window holds the answer, it is the scans' own.
 
 bool TovikReader::start_forward_in_window() {
-  // Offset 0 starts the first line, unless the current line is the first and is empty.
-  if (line_begin == 0 && !on_first_line) {
-    return true;
-  }
-  // The search that ended the line just left found the line feed after it, in the same window.
-  if (line_begin == seen_separator.line_end && file.reads() == seen_separator.reads) {
-    line_begin = seen_separator.next_start;
-    return true;
-  }
-  const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
-  const std::optional<std::uint64_t> found =
-      held ? first_line_feed(*held, line_begin) : std::nullopt;
-  if (!found) {
+  const std::optional<std::uint64_t> next = next_start_in_window(line_begin);
+  if (!next) {
     return false;
   }
-  line_begin = *found + 1;
+  line_begin = *next;
   return true;
+}
+
+std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t left_end) const {
+  // Offset 0 starts the first line, unless the current line is the first and is empty.
+  if (left_end == 0 && !on_first_line) {
+    return 0;
+  }
+  // The search that ended the line just left found the line feed after it, in the same window.
+  if (left_end == seen_separator.line_end && file.reads() == seen_separator.reads) {
+    return seen_separator.next_start;
+  }
+  const std::optional<ReadWindow::Held> held = file.window_at(left_end);
+  const std::optional<std::uint64_t> found = held ? first_line_feed(*held, left_end) : std::nullopt;
+  if (!found) {
+    return std::nullopt;
+  }
+  return *found + 1;
 }
 
 bool TovikReader::end_in_window() {

@@ -79,6 +79,13 @@ class TovikReader {
   /// read_line.
   IoResult<bool> find_forward(std::string_view prefix, std::string_view& line);
 
+  /// Steps forward over up to `most` lines at once where the next lines lie whole inside a
+  /// window's run of valid lines, standing on the last of them as that many Forward steps would,
+  /// and puts their bytes in `lines` in place, each line with its separator, valid until the next
+  /// call into the reader. Returns how many lines it took: 0, changing nothing, where the next line
+  /// is not known to start inside such a run, so that a Forward step must take it. Reads nothing.
+  std::uint64_t take_valid_lines_forward(std::uint64_t most, std::string_view& lines);
+
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }
@@ -121,6 +128,9 @@ class TovikReader {
   /// The parts of a step that a window can answer alone: each sets its offset and returns true
   /// where the window holds the answer, and changes nothing and returns false where it does not.
   bool start_forward_in_window();
+  /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
+  /// without a scan; nothing where they do not hold its line feed.
+  std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
   bool end_in_window();
   bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
   /// Returns what ends the line before the one that starts at `left`, read from `held`, the

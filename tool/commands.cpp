@@ -35,7 +35,14 @@ IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput
   reader.move_to_start();
   const std::uint32_t wanted = TRY(parse_count(count));
   std::string_view line;
-  for (std::uint32_t printed = 0; printed < wanted; ++printed) {
+  std::uint32_t printed = 0;
+  while (printed < wanted) {
+    // Lines that a window holds whole and checked go out together; the rest one step at a time.
+    if (const std::uint64_t taken = reader.take_valid_lines_forward(wanted - printed, line)) {
+      TRY(out.write_lines(line));
+      printed += static_cast<std::uint32_t>(taken);
+      continue;
+    }
     // A line that starts at the end of the file is the empty one after a final separator; like
     // end, start does not print it.
     if (!TRY(reader.read_line_view(LineStep::Forward, line)) ||
@@ -43,6 +50,7 @@ IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput
       break;
     }
     TRY(out.write_line(line));
+    ++printed;
   }
   return {};
 }

@@ -47,6 +47,34 @@ IoResult<void> LineOutput::write_line(std::string_view text) {
   return flush_each_line_ || used_ == capacity_ ? flush() : IoResult<void>();
 }
 
+IoResult<void> LineOutput::write_lines(std::string_view lines) {
+  if (flush_each_line_) {
+    // On a terminal each line still goes out as it ends.
+    while (!lines.empty()) {
+      const std::size_t separator = lines.find('\n');
+      std::string_view line = lines.substr(0, separator);
+      if (separator != std::string_view::npos && line.ends_with('\r')) {
+        line.remove_suffix(1);
+      }
+      TRY(write_line(line));
+      lines.remove_prefix(separator != std::string_view::npos ? separator + 1 : lines.size());
+    }
+    return {};
+  }
+  const bool last_ends = lines.empty() || lines.ends_with('\n');
+  // The bytes between carriage returns go out as they stand; a carriage return is left out only
+  // where a line feed follows it, as it is then its line's separator.
+  while (const auto* found =
+             static_cast<const char*>(std::memchr(lines.data(), '\r', lines.size()))) {
+    const auto at = static_cast<std::size_t>(found - lines.data());
+    const bool separator = at + 1 < lines.size() && lines[at + 1] == '\n';
+    TRY(put(lines.substr(0, separator ? at : at + 1)));
+    lines.remove_prefix(at + 1);
+  }
+  TRY(put(lines));
+  return last_ends ? IoResult<void>() : put("\n");
+}
+
 IoResult<void> LineOutput::put(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == 0 && bytes.size() >= capacity_) {

@@ -31,6 +31,11 @@ class LineOutput {
   /// after which what the buffer held is dropped.
   [[nodiscard]] IoResult<void> write_line(std::string_view text);
 
+  /// Writes `lines`, whole lines each ending in a line feed but the last, which may lack one, as
+  /// write_line writes each of them without its separator: a carriage return just before a line
+  /// feed is left out, and every line ends in one line feed. Fails as write_line.
+  [[nodiscard]] IoResult<void> write_lines(std::string_view lines);
+
   /// Writes out what the buffer holds. Fails with the console's error, after which what the
   /// buffer held is dropped.
   [[nodiscard]] IoResult<void> flush();

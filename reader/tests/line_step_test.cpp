@@ -437,5 +437,51 @@ TEST(ReadLineTest, ALineThatChangesWhileItIsReadIsReportedNotHandedOut) {
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), changed);
 }
 
+// Where it stands after each call, and what the call took.
+std::string taken_text(const TovikReader& reader, std::uint64_t taken, std::string_view lines) {
+  return std::to_string(taken) + " " + ::testing::PrintToString(std::string(lines)) + " @" +
+         std::to_string(ReaderPeer::line_begin(reader)) + ".." +
+         std::to_string(ReaderPeer::line_end(reader));
+}
+
+TEST(TakeValidLinesTest, TakesTheCheckedRunsLinesAtOnceAndStandsOnTheLast) {
+  // One window holds it all; its run of whole lines is "two\r\nthree\n\nfour\n", bytes 4 to 21.
+  TovikReader reader = make_reader("one\ntwo\r\nthree\n\nfour\nfive", default_chunk_len, nullptr,
+                                   no_draws, WindowSizes{});
+  reader.move_to_start();
+  std::string_view lines = "untouched";
+  EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(5, lines), lines),
+            "0 \"untouched\" @0..0")
+      << "the first line is stepped to";
+  ASSERT_EQ(step_text(reader.read_line(LineStep::Forward)), "one");
+  EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(0, lines), lines),
+            "0 \"untouched\" @0..3");
+  EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(2, lines), lines),
+            "2 \"two\\r\\nthree\\n\" @9..14")
+      << "fewer lines wanted than the run holds";
+  EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(100, lines), lines),
+            "2 \"\\nfour\\n\" @16..20")
+      << "the rest of the run, an empty line among it";
+  lines = "untouched";
+  EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(100, lines), lines),
+            "0 \"untouched\" @16..20")
+      << "the last line has no separator: it is outside the run";
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "five");
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "<no line>");
+}
+
+TEST(TakeValidLinesTest, TakesNothingFromARunThatIsNotValidOrWithoutWindows) {
+  const std::string content = "one\ntwo\n\xff\nthree\n";
+  for (const bool windowed : {true, false}) {
+    TovikReader reader = make_reader(content, default_chunk_len, nullptr, no_draws,
+                                     windowed ? std::optional(WindowSizes{}) : std::nullopt);
+    reader.move_to_start();
+    ASSERT_EQ(step_text(reader.read_line(LineStep::Forward)), "one");
+    std::string_view lines;
+    EXPECT_EQ(reader.take_valid_lines_forward(10, lines), 0U) << windowed;
+    EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "two") << windowed;
+  }
+}
+
 }  // namespace
 }  // namespace tovik

@@ -9,6 +9,7 @@
 
 #include "reader/tovik_reader.h"
 #include "tests/support/fixed_seed.h"
+#include "tests/support/generated_text.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/reader_peer.h"
 #include "tests/support/step_text.h"
@@ -16,26 +17,10 @@
 namespace tovik {
 namespace {
 
+using testing::generated_file;
 using testing::memory_file;
 using testing::MemoryFileLog;
 using testing::ReaderPeer;
-
-// Short pieces put separators, carriage returns and bad bytes on every chunk and window edge as
-// the files vary; long runs make lines that cross windows or are read from the file itself.
-std::string generated_file(std::mt19937& random) {
-  const char* pieces[] = {"a", "b", "\r", "\n", "\r\n", "\n\n", "\xc3\xa9", "\xe2\x82\xac", "\xff"};
-  std::string content;
-  const int length = 1 + static_cast<int>(random() % 40);
-  for (int i = 0; i < length; ++i) {
-    const std::uint32_t choice = random() % 12;
-    // Bad bytes are rarer, so that most walks go some way before one stops them.
-    if (choice == 8 && random() % 3 != 0) {
-      continue;
-    }
-    content += choice < 9 ? std::string(pieces[choice]) : std::string(20 + random() % 200, 'x');
-  }
-  return content.empty() ? "\n" : content;
-}
 
 // What a step gave, with the offsets the reader stands on after it.
 std::string outcome(const TovikReader& reader, const std::string& given) {

@@ -173,5 +173,63 @@ TEST(LineOutputTest, FailedWriteOfALongLineIsReturnedUnchanged) {
   }
 }
 
+// Lines written together come out as each written by itself: a carriage return dropped only just
+// before a line feed, every line ending in one line feed, the same writes on a terminal, and runs
+// longer than a block whole.
+TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
+  struct Case {
+    std::string lines;
+    std::vector<std::string> each;
+  };
+  const std::string long_run(3 * LineOutput::capacity_for(StreamKind::File), 'z');
+  const Case cases[] = {
+      {"", {}},
+      {"a\n", {"a"}},
+      {"a\r\n", {"a"}},
+      {"\r\n\n\r\n", {"", "", ""}},
+      {"a\r\r\n", {"a\r"}},
+      {"a\rb\nc\r", {"a\rb", "c\r"}},
+      {"\rlast", {"\rlast"}},
+      {"one\r\ntwo\nthree", {"one", "two", "three"}},
+      {"x\n" + long_run + "\r\n" + long_run + "\n", {"x", long_run, long_run}},
+  };
+  for (const StreamKind kind : every_kind) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name_of(kind)) + " " +
+                   ::testing::PrintToString(c.lines.substr(0, 20)));
+      MemoryConsole together = console_of(kind);
+      MemoryConsole alone = console_of(kind);
+      {
+        LineOutput out(together);
+        ASSERT_TRUE(out.write_lines(c.lines).has_value());
+        ASSERT_TRUE(out.flush().has_value());
+      }
+      {
+        LineOutput out(alone);
+        for (const std::string& line : c.each) {
+          ASSERT_TRUE(out.write_line(line).has_value());
+        }
+        ASSERT_TRUE(out.flush().has_value());
+      }
+      EXPECT_EQ(together.output, alone.output);
+      if (kind == StreamKind::Terminal) {
+        EXPECT_EQ(output_writes(together), output_writes(alone));
+      }
+    }
+  }
+}
+
+TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
+  MemoryConsole console = console_of(StreamKind::Pipe);
+  console.output_failure = IoError::from_os_code(EPIPE);
+  console.output_room = 10;
+  LineOutput out(console);
+  const std::string lines(LineOutput::capacity_for(StreamKind::Pipe) * 2, '\n');
+  const IoResult<void> written = out.write_lines(lines);
+  EXPECT_EQ(written, std::unexpected(IoError::from_os_code(EPIPE)));
+  EXPECT_EQ(console.failed_output_writes, 1U);
+  EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
+}
+
 }  // namespace
 }  // namespace tovik

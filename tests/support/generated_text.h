@@ -1,0 +1,31 @@
+// Generated files for the differential tests of the reader's faster paths: short pieces and long
+// runs, with separators, carriage returns and bad bytes anywhere.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace tovik::testing {
+
+/// Returns a file of 1 to 40 pieces drawn by `random`: letters, carriage returns, line feeds and
+/// CRLF, two-byte and three-byte characters, a byte that is never UTF-8, and runs of 20 to 219
+/// bytes. Short pieces put separators, carriage returns and bad bytes on every chunk and window
+/// edge as the files vary; long runs make lines that cross windows or are read from the file
+/// itself.
+inline std::string generated_file(std::mt19937& random) {
+  const char* pieces[] = {"a", "b", "\r", "\n", "\r\n", "\n\n", "\xc3\xa9", "\xe2\x82\xac", "\xff"};
+  std::string content;
+  const int length = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < length; ++i) {
+    const std::uint32_t choice = random() % 12;
+    // Bad bytes are rarer, so that most walks go some way before one stops them.
+    if (choice == 8 && random() % 3 != 0) {
+      continue;
+    }
+    content += choice < 9 ? std::string(pieces[choice]) : std::string(20 + random() % 200, 'x');
+  }
+  return content.empty() ? "\n" : content;
+}
+
+}  // namespace tovik::testing

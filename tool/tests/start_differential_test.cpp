@@ -1,0 +1,126 @@
+// start by runs of checked lines, against start one step and one line at a time: the same bytes
+// out, the same report and the reader on the same line, at every chunk length.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "error/try.h"
+#include "platform/os_error_text.h"
+#include "reader/tovik_reader.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/generated_text.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/reader_peer.h"
+#include "tool/commands.h"
+#include "tool/line_output.h"
+
+namespace tovik {
+namespace {
+
+using testing::MemoryConsole;
+using testing::ReaderPeer;
+
+// start with no run taken at once: each line stepped to and written by itself.
+IoResult<void> start_step_by_step(TovikReader& reader, std::uint32_t wanted, LineOutput& out) {
+  reader.move_to_start();
+  std::string_view line;
+  for (std::uint32_t printed = 0; printed < wanted; ++printed) {
+    if (!TRY(reader.read_line_view(LineStep::Forward, line)) ||
+        reader.on_line_after_final_separator()) {
+      break;
+    }
+    TRY(out.write_line(line));
+  }
+  return {};
+}
+
+struct StartCase {
+  std::size_t chunk_len = default_chunk_len;
+  WindowSizes sizes;
+  /// Whether the file is cut to `cut_to` bytes after its read `cut_after_read`.
+  bool cut = false;
+  std::size_t cut_after_read = 0;
+  std::size_t cut_to = 0;
+  std::uint32_t wanted = 0;
+  StreamKind kind = StreamKind::Pipe;
+};
+
+// Runs start over `content` as `how` does it and returns what it wrote, how it ended and where the
+// reader stands.
+template <typename Start>
+std::string started(const std::string& content, const StartCase& run, Start how) {
+  auto [file, log] = testing::memory_file(content);
+  log->record_reads = false;
+  if (run.cut) {
+    log->change_after_read = run.cut_after_read;
+    log->change = [length = run.cut_to](std::string& bytes) { bytes.resize(length); };
+  }
+  SeededGenerator random = testing::fixed_seed_generator<3>();
+  TovikReader reader = std::move(
+      *TovikReader::from_file_with_chunk_len(std::move(file), random, run.chunk_len, run.sizes));
+  MemoryConsole console;
+  console.output_kind = run.kind;
+  IoResult<void> ended;
+  {
+    LineOutput out(console);
+    ended = how(reader, out);
+    if (ended) {
+      ended = out.flush();
+    }
+  }
+  return console.output +
+         (ended ? "<ok>" : "<error: " + render_with_system_text(ended.error()) + ">") + " @" +
+         std::to_string(ReaderPeer::line_begin(reader)) + ".." +
+         std::to_string(ReaderPeer::line_end(reader));
+}
+
+TEST(StartDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChunkLength) {
+  // Windows whose edges fall among the chunks, small enough that many lines cross them, and one
+  // whose run holds many lines.
+  const WindowSizes windows[] = {{.align = 1, .first_fill_len = 1, .window_len = 16},
+                                 {.align = 4, .first_fill_len = 8, .window_len = 512},
+                                 {.align = 16, .first_fill_len = 64, .window_len = 256}};
+  // None, fewer than a window's run holds, about as many, and more than any file here has.
+  const std::uint32_t counts[] = {0, 1, 2, 3, 7, 20, 100, 4294967295};
+  for (std::size_t chunk_len = 1; chunk_len <= 300; ++chunk_len) {
+    std::mt19937 random(static_cast<std::uint32_t>(chunk_len) + 2000);
+    for (int file = 0; file < 4; ++file) {
+      const std::string content = testing::generated_file(random);
+      for (const WindowSizes& sizes : windows) {
+        for (const std::uint32_t wanted : counts) {
+          const std::size_t cut_after_read = random() % 8;
+          const std::size_t cut_to = random() % content.size();
+          for (const bool cut : {false, true}) {
+            // On a terminal each line goes out by itself: both kinds of output are tried.
+            const StartCase run{chunk_len,
+                                sizes,
+                                cut,
+                                cut_after_read,
+                                cut_to,
+                                wanted,
+                                file % 2 == 0 ? StreamKind::Pipe : StreamKind::Terminal};
+            const std::string count = std::to_string(wanted);
+            const std::string want =
+                started(content, run, [&](TovikReader& reader, LineOutput& out) {
+                  return start_step_by_step(reader, wanted, out);
+                });
+            const std::string got =
+                started(content, run, [&](TovikReader& reader, LineOutput& out) {
+                  return run_start(reader, count, out);
+                });
+            ASSERT_EQ(got, want) << ::testing::PrintToString(content) << ", chunk " << chunk_len
+                                 << ", window " << sizes.window_len << ", start " << wanted
+                                 << (cut ? ", cut to " + std::to_string(cut_to) + " after read " +
+                                               std::to_string(cut_after_read)
+                                         : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovik
