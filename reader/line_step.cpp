@@ -142,12 +142,12 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   // The next line starts where a Forward step would find it in the windows; the first line never
   // starts inside a run, which begins after a line feed.
   const std::optional<std::uint64_t> next = next_start_in_window(line_end);
-  const std::optional<ReadWindow::Lines> run = next ? file.valid_lines_at(*next) : std::nullopt;
-  if (!run || *next < run->begin || *next >= run->end) {
+  const std::optional<ReadWindow::Held> held = next ? file.window_at(*next) : std::nullopt;
+  const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(*next) : std::nullopt;
+  if (!next || !held || !run || *next < run->begin || *next >= run->end) {
     return 0;
   }
   const std::uint64_t from = *next;
-  const std::optional<ReadWindow::Held> held = file.window_at(from);
   const char* bytes = held->bytes.data();
   const char* begin = bytes + (from - held->begin);
   const char* end = bytes + (run->end - held->begin);

@@ -37,7 +37,8 @@ LineOutput::LineOutput(Console& console)
 IoResult<void> LineOutput::write_line(std::string_view text) {
   // Most lines fit what is left of the buffer: one copy, and the line feed after it.
   if (text.size() < capacity_ - used_) {
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    // copy_n, not memcpy: an empty line that no window held has no storage at all.
+    std::copy_n(text.data(), text.size(), buffer_.get() + used_);
     used_ += text.size();
     buffer_[used_++] = '\n';
   } else {
@@ -64,8 +65,9 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
   const bool last_ends = lines.empty() || lines.ends_with('\n');
   // The bytes between carriage returns go out as they stand; a carriage return is left out only
   // where a line feed follows it, as it is then its line's separator.
-  while (const auto* found =
-             static_cast<const char*>(std::memchr(lines.data(), '\r', lines.size()))) {
+  while (const auto* found = lines.empty() ? nullptr
+                                           : static_cast<const char*>(
+                                                 std::memchr(lines.data(), '\r', lines.size()))) {
     const auto at = static_cast<std::size_t>(found - lines.data());
     const bool separator = at + 1 < lines.size() && lines[at + 1] == '\n';
     TRY(put(lines.substr(0, separator ? at : at + 1)));
