@@ -178,6 +178,33 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   return taken;
 }
 
+std::string_view TovikReader::take_valid_lines_backward() {
+  const std::uint64_t left = line_begin;
+  if (!steps_in_windows || left == 0) {
+    return {};
+  }
+  const std::optional<ReadWindow::Lines> run = file.valid_lines_at(left - 1);
+  if (!run || left <= run->begin || left > run->end) {
+    return {};
+  }
+  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
+  const char* bytes = held->bytes.data();
+  const char* begin = bytes + (run->begin - held->begin);
+  const char* end = bytes + (left - held->begin);
+  // Inside the run a line starts after a line feed; a current line that does not was found in a
+  // file that changed since, and the step reports that.
+  if (end[-1] != line_feed) {
+    return {};
+  }
+  const auto* separator = static_cast<const char*>(
+      std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+  line_begin = run->begin;
+  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
+             (separator > begin && separator[-1] == carriage_return ? 1 : 0);
+  on_first_line = false;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
 void TovikReader::skip_to_candidate(std::string_view needle) {
   const std::optional<ReadWindow::Held> held = file.window_at(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after

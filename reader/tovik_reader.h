@@ -86,6 +86,13 @@ class TovikReader {
   /// is not known to start inside such a run, so that a Forward step must take it. Reads nothing.
   std::uint64_t take_valid_lines_forward(std::uint64_t most, std::string_view& lines);
 
+  /// Steps backward over every line before the current one that lies whole inside the valid run of
+  /// whole lines of its window, standing on the first of them as that many Backward steps would,
+  /// and returns their bytes in place, each line with its separator, valid until the next call
+  /// into the reader; empty, changing nothing, where the line before is not known to lie in such a
+  /// run, so that a Backward step must take it. Reads nothing.
+  std::string_view take_valid_lines_backward();
+
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.
   bool on_line_after_final_separator() const { return line_begin == file_len; }

@@ -20,10 +20,18 @@ IoResult<void> run_rand(TovikReader& reader, std::string_view, LineOutput& out) 
 IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
   reader.move_to_end();
   std::string_view line;
-  while (TRY(reader.read_line_view(LineStep::Backward, line))) {
+  while (true) {
+    // Lines that a window holds whole and checked go out last-first straight from it; the rest
+    // one step at a time.
+    if (const std::string_view lines = reader.take_valid_lines_backward(); !lines.empty()) {
+      TRY(out.write_lines_last_first(lines));
+      continue;
+    }
+    if (!TRY(reader.read_line_view(LineStep::Backward, line))) {
+      return {};
+    }
     TRY(out.write_line(line));
   }
-  return {};
 }
 
 IoResult<void> run_search(TovikReader& reader, std::string_view prefix, LineOutput& out) {

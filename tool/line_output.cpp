@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "error/try.h"
+#include "reader/byte_find.h"
 
 namespace tovik {
 
@@ -75,6 +76,24 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
   }
   TRY(put(lines));
   return last_ends ? IoResult<void>() : put("\n");
+}
+
+IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
+  // Each line ends at a line feed and starts after the one before it, or at the run's start.
+  std::size_t end = lines.size();
+  while (end > 0) {
+    const std::size_t separator = end - 1;
+    const char* before = find_last(lines.data(), separator, '\n');
+    const std::size_t start =
+        before != nullptr ? static_cast<std::size_t>(before - lines.data()) + 1 : 0;
+    std::string_view line = lines.substr(start, separator - start);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    TRY(write_line(line));
+    end = start;
+  }
+  return {};
 }
 
 IoResult<void> LineOutput::put(std::string_view bytes) {

@@ -36,6 +36,10 @@ class LineOutput {
   /// feed is left out, and every line ends in one line feed. Fails as write_line.
   [[nodiscard]] IoResult<void> write_lines(std::string_view lines);
 
+  /// Writes `lines`, whole lines each ending in a line feed, from the last to the first, as
+  /// write_line writes each of them without its separator. Fails as write_line.
+  [[nodiscard]] IoResult<void> write_lines_last_first(std::string_view lines);
+
   /// Writes out what the buffer holds. Fails with the console's error, after which what the
   /// buffer held is dropped.
   [[nodiscard]] IoResult<void> flush();

@@ -470,6 +470,25 @@ TEST(TakeValidLinesTest, TakesTheCheckedRunsLinesAtOnceAndStandsOnTheLast) {
   EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "<no line>");
 }
 
+TEST(TakeValidLinesTest, TakesTheLinesBeforeTheCurrentOneInItsRunAndStandsOnTheFirst) {
+  TovikReader reader = make_reader("one\ntwo\r\nthree\n\nfour\nfive", default_chunk_len, nullptr,
+                                   no_draws, WindowSizes{});
+  reader.move_to_end();
+  std::string_view lines = reader.take_valid_lines_backward();
+  EXPECT_EQ(taken_text(reader, lines.size(), lines), "0 \"\" @25..25")
+      << "the last line has no separator: it is outside the run";
+  ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "five");
+  lines = reader.take_valid_lines_backward();
+  EXPECT_EQ(taken_text(reader, lines.size(), lines), "17 \"two\\r\\nthree\\n\\nfour\\n\" @4..7");
+  EXPECT_TRUE(reader.take_valid_lines_backward().empty()) << "the first line is before the run";
+  // It stands where Backward steps would: a Forward step from there gives the next line.
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "three");
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "two");
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "one");
+  EXPECT_TRUE(reader.take_valid_lines_backward().empty());
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "<no line>");
+}
+
 TEST(TakeValidLinesTest, TakesNothingFromARunThatIsNotValidOrWithoutWindows) {
   const std::string content = "one\ntwo\n\xff\nthree\n";
   for (const bool windowed : {true, false}) {
@@ -480,6 +499,9 @@ TEST(TakeValidLinesTest, TakesNothingFromARunThatIsNotValidOrWithoutWindows) {
     std::string_view lines;
     EXPECT_EQ(reader.take_valid_lines_forward(10, lines), 0U) << windowed;
     EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "two") << windowed;
+    reader.move_to_end();
+    ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "three");
+    EXPECT_TRUE(reader.take_valid_lines_backward().empty()) << windowed;
   }
 }
 

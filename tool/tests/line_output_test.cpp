@@ -219,6 +219,44 @@ TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
   }
 }
 
+TEST(LineOutputTest, LinesWrittenLastFirstComeOutAsEachWrittenAloneInThatOrder) {
+  struct Case {
+    std::string lines;
+    std::vector<std::string> each;
+  };
+  const std::string long_run(3 * LineOutput::capacity_for(StreamKind::File), 'z');
+  const Case cases[] = {
+      {"", {}},
+      {"a\n", {"a"}},
+      {"\r\n\n\r\n", {"", "", ""}},
+      {"a\r\r\nb\rc\n", {"b\rc", "a\r"}},
+      {"one\r\ntwo\n\rthree\r\n", {"\rthree", "two", "one"}},
+      {"x\n" + long_run + "\r\n", {long_run, "x"}},
+  };
+  for (const StreamKind kind : every_kind) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name_of(kind)) + " " +
+                   ::testing::PrintToString(c.lines.substr(0, 20)));
+      MemoryConsole together = console_of(kind);
+      MemoryConsole alone = console_of(kind);
+      {
+        LineOutput out(together);
+        ASSERT_TRUE(out.write_lines_last_first(c.lines).has_value());
+        ASSERT_TRUE(out.flush().has_value());
+      }
+      {
+        LineOutput out(alone);
+        for (const std::string& line : c.each) {
+          ASSERT_TRUE(out.write_line(line).has_value());
+        }
+        ASSERT_TRUE(out.flush().has_value());
+      }
+      EXPECT_EQ(together.output, alone.output);
+      EXPECT_EQ(output_writes(together), output_writes(alone));
+    }
+  }
+}
+
 TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
   MemoryConsole console = console_of(StreamKind::Pipe);
   console.output_failure = IoError::from_os_code(EPIPE);

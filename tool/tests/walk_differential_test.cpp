@@ -1,7 +1,8 @@
-// start by runs of checked lines, against start one step and one line at a time: the same bytes
-// out, the same report and the reader on the same line, at every chunk length.
+// start and end by runs of checked lines, against each one step and one line at a time: the same
+// bytes out, the same report and the reader on the same line, at every chunk length.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -36,21 +37,30 @@ IoResult<void> start_step_by_step(TovikReader& reader, std::uint32_t wanted, Lin
   return {};
 }
 
-struct StartCase {
+// end with no run taken at once.
+IoResult<void> end_step_by_step(TovikReader& reader, LineOutput& out) {
+  reader.move_to_end();
+  std::string_view line;
+  while (TRY(reader.read_line_view(LineStep::Backward, line))) {
+    TRY(out.write_line(line));
+  }
+  return {};
+}
+
+struct WalkCase {
   std::size_t chunk_len = default_chunk_len;
   WindowSizes sizes;
   /// Whether the file is cut to `cut_to` bytes after its read `cut_after_read`.
   bool cut = false;
   std::size_t cut_after_read = 0;
   std::size_t cut_to = 0;
-  std::uint32_t wanted = 0;
   StreamKind kind = StreamKind::Pipe;
 };
 
 // Runs start over `content` as `how` does it and returns what it wrote, how it ended and where the
 // reader stands.
 template <typename Start>
-std::string started(const std::string& content, const StartCase& run, Start how) {
+std::string started(const std::string& content, const WalkCase& run, Start how) {
   auto [file, log] = testing::memory_file(content);
   log->record_reads = false;
   if (run.cut) {
@@ -76,42 +86,44 @@ std::string started(const std::string& content, const StartCase& run, Start how)
          std::to_string(ReaderPeer::line_end(reader));
 }
 
-TEST(StartDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChunkLength) {
+TEST(WalkDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChunkLength) {
   // Windows whose edges fall among the chunks, small enough that many lines cross them, and one
   // whose run holds many lines.
   const WindowSizes windows[] = {{.align = 1, .first_fill_len = 1, .window_len = 16},
                                  {.align = 4, .first_fill_len = 8, .window_len = 512},
                                  {.align = 16, .first_fill_len = 64, .window_len = 256}};
-  // None, fewer than a window's run holds, about as many, and more than any file here has.
+  // start with none, fewer than a window's run holds, about as many, and more than any file here
+  // has; then end.
   const std::uint32_t counts[] = {0, 1, 2, 3, 7, 20, 100, 4294967295};
+  constexpr std::size_t walks = std::size(counts) + 1;
   for (std::size_t chunk_len = 1; chunk_len <= 300; ++chunk_len) {
     std::mt19937 random(static_cast<std::uint32_t>(chunk_len) + 2000);
     for (int file = 0; file < 4; ++file) {
       const std::string content = testing::generated_file(random);
       for (const WindowSizes& sizes : windows) {
-        for (const std::uint32_t wanted : counts) {
+        for (std::size_t walk = 0; walk < walks; ++walk) {
+          const bool end = walk == std::size(counts);
+          const std::uint32_t wanted = end ? 0 : counts[walk];
           const std::size_t cut_after_read = random() % 8;
           const std::size_t cut_to = random() % content.size();
           for (const bool cut : {false, true}) {
             // On a terminal each line goes out by itself: both kinds of output are tried.
-            const StartCase run{chunk_len,
-                                sizes,
-                                cut,
-                                cut_after_read,
-                                cut_to,
-                                wanted,
-                                file % 2 == 0 ? StreamKind::Pipe : StreamKind::Terminal};
+            const WalkCase run{chunk_len, sizes,
+                               cut,       cut_after_read,
+                               cut_to,    file % 2 == 0 ? StreamKind::Pipe : StreamKind::Terminal};
             const std::string count = std::to_string(wanted);
             const std::string want =
                 started(content, run, [&](TovikReader& reader, LineOutput& out) {
-                  return start_step_by_step(reader, wanted, out);
+                  return end ? end_step_by_step(reader, out)
+                             : start_step_by_step(reader, wanted, out);
                 });
             const std::string got =
                 started(content, run, [&](TovikReader& reader, LineOutput& out) {
-                  return run_start(reader, count, out);
+                  return end ? run_end(reader, "x", out) : run_start(reader, count, out);
                 });
             ASSERT_EQ(got, want) << ::testing::PrintToString(content) << ", chunk " << chunk_len
-                                 << ", window " << sizes.window_len << ", start " << wanted
+                                 << ", window " << sizes.window_len
+                                 << (end ? ", end" : ", start " + count)
                                  << (cut ? ", cut to " + std::to_string(cut_to) + " after read " +
                                                std::to_string(cut_after_read)
                                          : "");
