@@ -173,35 +173,44 @@ TEST(LineOutputTest, FailedWriteOfALongLineIsReturnedUnchanged) {
   }
 }
 
-// Lines written together come out as each written by itself: a carriage return dropped only just
-// before a line feed, every line ending in one line feed, the same writes on a terminal, and runs
-// longer than a block whole.
+// Lines written together, in their order or last-first, come out as each written by itself: a
+// carriage return dropped only just before a line feed, every line ending in one line feed, the
+// same writes on a terminal, and runs longer than a block whole.
 TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
   struct Case {
+    bool last_first = false;
     std::string lines;
+    /// The lines in the order they come out.
     std::vector<std::string> each;
   };
   const std::string long_run(3 * LineOutput::capacity_for(StreamKind::File), 'z');
   const Case cases[] = {
-      {"", {}},
-      {"a\n", {"a"}},
-      {"a\r\n", {"a"}},
-      {"\r\n\n\r\n", {"", "", ""}},
-      {"a\r\r\n", {"a\r"}},
-      {"a\rb\nc\r", {"a\rb", "c\r"}},
-      {"\rlast", {"\rlast"}},
-      {"one\r\ntwo\nthree", {"one", "two", "three"}},
-      {"x\n" + long_run + "\r\n" + long_run + "\n", {"x", long_run, long_run}},
+      {false, "", {}},
+      {false, "a\n", {"a"}},
+      {false, "a\r\n", {"a"}},
+      {false, "\r\n\n\r\n", {"", "", ""}},
+      {false, "a\r\r\n", {"a\r"}},
+      {false, "a\rb\nc\r", {"a\rb", "c\r"}},
+      {false, "\rlast", {"\rlast"}},
+      {false, "one\r\ntwo\nthree", {"one", "two", "three"}},
+      {false, "x\n" + long_run + "\r\n" + long_run + "\n", {"x", long_run, long_run}},
+      {true, "", {}},
+      {true, "a\n", {"a"}},
+      {true, "\r\n\n\r\n", {"", "", ""}},
+      {true, "a\r\r\nb\rc\n", {"b\rc", "a\r"}},
+      {true, "one\r\ntwo\n\rthree\r\n", {"\rthree", "two", "one"}},
+      {true, "x\n" + long_run + "\r\n", {long_run, "x"}},
   };
   for (const StreamKind kind : every_kind) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(name_of(kind)) + " " +
+      SCOPED_TRACE(std::string(name_of(kind)) + (c.last_first ? " last-first " : " ") +
                    ::testing::PrintToString(c.lines.substr(0, 20)));
       MemoryConsole together = console_of(kind);
       MemoryConsole alone = console_of(kind);
       {
         LineOutput out(together);
-        ASSERT_TRUE(out.write_lines(c.lines).has_value());
+        ASSERT_TRUE((c.last_first ? out.write_lines_last_first(c.lines) : out.write_lines(c.lines))
+                        .has_value());
         ASSERT_TRUE(out.flush().has_value());
       }
       {
@@ -215,44 +224,6 @@ TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
       if (kind == StreamKind::Terminal) {
         EXPECT_EQ(output_writes(together), output_writes(alone));
       }
-    }
-  }
-}
-
-TEST(LineOutputTest, LinesWrittenLastFirstComeOutAsEachWrittenAloneInThatOrder) {
-  struct Case {
-    std::string lines;
-    std::vector<std::string> each;
-  };
-  const std::string long_run(3 * LineOutput::capacity_for(StreamKind::File), 'z');
-  const Case cases[] = {
-      {"", {}},
-      {"a\n", {"a"}},
-      {"\r\n\n\r\n", {"", "", ""}},
-      {"a\r\r\nb\rc\n", {"b\rc", "a\r"}},
-      {"one\r\ntwo\n\rthree\r\n", {"\rthree", "two", "one"}},
-      {"x\n" + long_run + "\r\n", {long_run, "x"}},
-  };
-  for (const StreamKind kind : every_kind) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(name_of(kind)) + " " +
-                   ::testing::PrintToString(c.lines.substr(0, 20)));
-      MemoryConsole together = console_of(kind);
-      MemoryConsole alone = console_of(kind);
-      {
-        LineOutput out(together);
-        ASSERT_TRUE(out.write_lines_last_first(c.lines).has_value());
-        ASSERT_TRUE(out.flush().has_value());
-      }
-      {
-        LineOutput out(alone);
-        for (const std::string& line : c.each) {
-          ASSERT_TRUE(out.write_line(line).has_value());
-        }
-        ASSERT_TRUE(out.flush().has_value());
-      }
-      EXPECT_EQ(together.output, alone.output);
-      EXPECT_EQ(output_writes(together), output_writes(alone));
     }
   }
 }
