@@ -183,11 +183,11 @@ std::string_view TovikReader::take_valid_lines_backward() {
   if (!steps_in_windows || left == 0) {
     return {};
   }
-  const std::optional<ReadWindow::Lines> run = file.valid_lines_at(left - 1);
-  if (!run || left <= run->begin || left > run->end) {
+  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
+  const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(left - 1) : std::nullopt;
+  if (!held || !run || left <= run->begin || left > run->end) {
     return {};
   }
-  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
   const char* bytes = held->bytes.data();
   const char* begin = bytes + (run->begin - held->begin);
   const char* end = bytes + (left - held->begin);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "error/try.h"
 #include "reader/byte_find.h"
@@ -80,12 +81,13 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
 
 IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
   // Each line ends at a line feed and starts after the one before it, or at the run's start.
-  std::size_t end = lines.size();
+  const std::span<const char> bytes(lines);
+  std::size_t end = bytes.size();
   while (end > 0) {
     const std::size_t separator = end - 1;
-    const char* before = find_last(lines.data(), separator, '\n');
+    const char* before = find_last(bytes.data(), separator, '\n');
     const std::size_t start =
-        before != nullptr ? static_cast<std::size_t>(before - lines.data()) + 1 : 0;
+        before != nullptr ? static_cast<std::size_t>(before - bytes.data()) + 1 : 0;
     std::string_view line = lines.substr(start, separator - start);
     if (line.ends_with('\r')) {
       line.remove_suffix(1);
