@@ -1,6 +1,8 @@
-// The first place of a short text in a run of bytes, sixteen places at a time.
+// How often a byte stands in a run of bytes, and the first place of a short text there, sixteen
+// places at a time.
 #include "reader/byte_find.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tovik {
@@ -17,6 +19,29 @@ Bytes16 load(const char* at) {
 }
 
 }  // namespace
+
+std::size_t count_byte(const char* begin, const char* end, char byte) {
+  // A comparison gives -1 in each lane that matches; each lane sums them for at most 127 blocks,
+  // which its signed byte holds, before the lanes are added up.
+  constexpr std::size_t blocks_per_sum = 127;
+  const Bytes16 wanted = Bytes16{} + byte;
+  std::size_t count = 0;
+  const char* at = begin;
+  while (static_cast<std::size_t>(end - at) >= lanes) {
+    const std::size_t blocks = std::min(static_cast<std::size_t>(end - at) / lanes, blocks_per_sum);
+    decltype(load(at) == wanted) sums{};
+    for (std::size_t block = 0; block < blocks; ++block, at += lanes) {
+      sums -= load(at) == wanted;
+    }
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      count += static_cast<std::size_t>(sums[lane]);
+    }
+  }
+  for (; at != end; ++at) {
+    count += *at == byte ? 1 : 0;
+  }
+  return count;
+}
 
 const char* find_text(const char* begin, const char* end, std::string_view needle) {
   // A place is a candidate where the needle's first, second and last bytes all lie: three

@@ -155,7 +155,7 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   // wanted holds no more lines than bytes, so it is taken whole and only counted.
   std::uint64_t taken = 0;
   if (static_cast<std::uint64_t>(end - begin) <= most) {
-    taken = static_cast<std::uint64_t>(std::count(begin, end, line_feed));
+    taken = count_byte(begin, end, line_feed);
   } else {
     const char* at = begin;
     // The run ends in a line feed, so each search before its end finds one.
