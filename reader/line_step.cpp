@@ -260,10 +260,7 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
         break;
       }
       line_end = TRY(find_end_line());
-      // A backward step's line ends at the separator its scan passed over, just before the line
-      // it left, unless it left the end of the file: an end past that separator was read from a
-      // file rewritten between the two scans.
-      if (left < file_len && line_end >= left) {
+      if (!ends_at_passed_byte(left)) {
         return std::unexpected(changed_while_read(line_begin, line_end));
       }
       break;
@@ -375,6 +372,28 @@ std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) co
   }
   // A carriage return before the line feed belongs to the separator when it is in the line.
   return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
+}
+
+bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
+  // The scan for the line's start passed over the byte before `left`: the line feed that ends the
+  // line, a carriage return before it being part of the separator, or the file's last byte when
+  // the step left the end of the file. An end anywhere else was read from a file rewritten
+  // between the two scans: one before it is a line feed that the scan for the start did not see,
+  // so that the line would come out in pieces, and one after it lost the separator passed over.
+  if (line_end + 1 == left) {
+    return true;
+  }
+  if (line_end == left) {
+    return left == file_len;
+  }
+  if (line_end + 2 != left) {
+    return false;
+  }
+  // Two bytes before: a carriage return before the line feed, or a line feed written there. The
+  // window that holds the byte, as the scan read it, tells them apart; without one the end is
+  // taken as the scan found it.
+  const std::optional<std::span<const char>> byte = file.held_bytes(line_end, 1);
+  return !byte || byte->front() == carriage_return;
 }
 
 bool TovikReader::step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held) {

@@ -437,6 +437,37 @@ TEST(ReadLineTest, ALineThatChangesWhileItIsReadIsReportedNotHandedOut) {
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), changed);
 }
 
+// The first Backward step from the end of a file without a final separator scans for the last
+// line's start and then for its end. A line feed written into the line between the two, where the
+// scan for the start had already passed, would cut the line there: the first piece would come out
+// as the last line, and the rest never. The step fails with the report instead.
+TEST(ReadLineTest, ALastLineCutByALineFeedBetweenTheBackwardScansIsReported) {
+  const std::string content = "first\n" + std::string(20'000, 'x');
+  const struct Case {
+    std::optional<WindowSizes> window;
+    std::size_t change_after_read;
+    std::size_t at;
+    const char* changed;
+  } cases[] = {
+      // The window that held the line's end is replaced on the way back, so the end scan reads
+      // it again.
+      {WindowSizes{}, 1, 19'000,
+       "<error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
+       "19000 could not be read whole: the file changed while it was read\" }>"},
+      {std::nullopt, 0, 19'900,
+       "<error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
+       "19900 could not be read whole: the file changed while it was read\" }>"},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<MemoryFileLog> log;
+    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, c.window);
+    log->change_after_read = c.change_after_read;
+    log->change = [at = c.at](std::string& bytes) { bytes[at] = '\n'; };
+    reader.move_to_end();
+    EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), c.changed) << c.at;
+  }
+}
+
 // Where it stands after each call, and what the call took.
 std::string taken_text(const TovikReader& reader, std::uint64_t taken, std::string_view lines) {
   return std::to_string(taken) + " " + ::testing::PrintToString(std::string(lines)) + " @" +
