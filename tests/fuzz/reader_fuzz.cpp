@@ -1,6 +1,8 @@
 // Fuzz target: the line reader over any file content, chunk length and read size, stepping
-// forwards, backwards, from random offsets and in any mix, compared with the line model; and
-// forwards over the file shortened after it was measured. Each input makes one of these walks,
+// forwards, backwards, from random offsets and in any mix with runs of lines taken at once,
+// compared with the line model; forwards over the file shortened after it was measured; and the
+// commands start, end and search as the tool runs them, into an output that may fill up, over a
+// file that another process may change while they read it. Each input makes one of these walks,
 // through a read window of the fuzzer's sizes or none.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,8 +23,11 @@
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/line_model.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/reader_peer.h"
 #include "text/utf8.h"
+#include "tool/commands.h"
+#include "tool/line_output.h"
 
 namespace tovik::testing {
 namespace {
@@ -41,10 +46,26 @@ void require(bool holds, Describe&& describe) {
   }
 }
 
+// What another process does to the file after one of the reader's reads: cuts it short, makes it
+// longer than it was measured, writes a line feed over another byte or another byte over a line
+// feed, or makes every later read fail.
+enum class FileChange {
+  None,
+  Shorten,
+  Grow,
+  WriteLineFeed,
+  EraseLineFeed,
+  FailReads,
+  kMaxValue = FailReads
+};
+
+/// The error a file whose reads fail gives.
+const IoError read_failure = IoError::from_os_code(5);
+
 // The file the reader reads: the input's content in place, delivering at most max_per_read bytes
-// a read, and shortened by setting readable_len, as another process would. It is as lean as a file
-// can be, since it serves every one of the reader's many reads; the tests' MemoryFile, which
-// counts and shapes reads, would cost most of each input's time.
+// a read, and changed after a read of the input's choosing as another process would change it. It
+// is as lean as a file can be, since it serves every one of the reader's many reads; the tests'
+// MemoryFile, which records and shapes reads, would cost most of each input's time.
 class FuzzedFile final : public RandomAccessFile {
  public:
   FuzzedFile(std::string_view content, std::optional<std::size_t> max_per_read, bool* closed)
@@ -62,22 +83,77 @@ class FuzzedFile final : public RandomAccessFile {
 
   IoResult<std::uint64_t> seek_to_end() override { return readable_len_; }
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override {
-    if (offset >= readable_len_) {
-      return 0;
+    if (failing_) {
+      return std::unexpected(read_failure);
     }
-    const std::size_t count = std::min(std::min(into.size(), max_per_read_),
-                                       static_cast<std::size_t>(readable_len_ - offset));
-    std::memcpy(into.data(), content_.data() + offset, count);
+    std::size_t count = 0;
+    if (offset < readable_len_) {
+      count = std::min(std::min(into.size(), max_per_read_),
+                       static_cast<std::size_t>(readable_len_ - offset));
+      const std::size_t held = offset < content_.size()
+                                   ? std::min(count, static_cast<std::size_t>(content_.size() - offset))
+                                   : 0;
+      std::memcpy(into.data(), content_.data() + offset, held);
+      // What the file grew by: lines the reader must never print, as they lie past the length it
+      // measured.
+      for (std::size_t i = held; i < count; ++i) {
+        into[i] = "grown\r\n"[(offset + i) % 7];
+      }
+      if (rewritten_ && change_at_ >= offset && change_at_ - offset < count) {
+        into[static_cast<std::size_t>(change_at_ - offset)] = byte_;
+      }
+    }
+    if (reads_++ == change_after_read_) {
+      apply_change();
+    }
     return count;
   }
 
   void shorten_to(std::uint64_t length) { readable_len_ = length; }
 
+  /// Makes `change` happen once read number `after_read` (from 0) has given its bytes. A Shorten
+  /// cuts the file to `at` bytes; WriteLineFeed and EraseLineFeed rewrite the byte at `at` with
+  /// `byte`.
+  void change_after(std::size_t after_read, FileChange change, std::uint64_t at, char byte) {
+    change_after_read_ = after_read;
+    change_ = change;
+    change_at_ = at;
+    byte_ = byte;
+  }
+
  private:
+  void apply_change() {
+    switch (change_) {
+      case FileChange::None:
+        break;
+      case FileChange::Shorten:
+        readable_len_ = change_at_;
+        break;
+      case FileChange::Grow:
+        readable_len_ = content_.size() + 4096;
+        break;
+      case FileChange::WriteLineFeed:
+      case FileChange::EraseLineFeed:
+        rewritten_ = true;
+        break;
+      case FileChange::FailReads:
+        failing_ = true;
+        break;
+    }
+  }
+
   std::string_view content_;
   std::uint64_t readable_len_;
   std::size_t max_per_read_;
   bool* closed_;
+  std::size_t reads_ = 0;
+  std::size_t change_after_read_ = SIZE_MAX;
+  FileChange change_ = FileChange::None;
+  std::uint64_t change_at_ = 0;
+  char byte_ = 0;
+  /// Once the change has been made: the byte at change_at_ reads as byte_, or every read fails.
+  bool rewritten_ = false;
+  bool failing_ = false;
 };
 
 // The fuzzer's seed drives the random steps, so that a crash repeats from its input.
@@ -94,7 +170,8 @@ FuzzedBits fuzzed_bits;
 
 // What one input checks. Each input makes one walk, of the fuzzer's choosing: the walks share
 // little coverage, so the fuzzer keeps inputs for each, and an input costs one walk's reads
-// instead of all six.
+// instead of all of them. The last three run the tool's commands, which take runs of lines at once
+// where a window holds them, over a file that may change while they read it.
 enum class Walk {
   Forward,
   Backward,
@@ -102,7 +179,10 @@ enum class Walk {
   StepMix,
   ForwardOverShortened,
   Search,
-  kMaxValue = Search
+  StartCommand,
+  EndCommand,
+  SearchCommand,
+  kMaxValue = SearchCommand
 };
 
 // How an input's steps hand out their lines: each of the reader's ways, the tool's own (in place)
@@ -146,6 +226,96 @@ IoError ends_before_length(std::uint64_t at, std::uint64_t file_len) {
                          at, file_len);
 }
 
+IoError changed_while_read(std::uint64_t begin, std::uint64_t end) {
+  return IoError::custom(ErrorKind::Other,
+                         "The line starting at byte: {} and ending at byte: {} could not be read "
+                         "whole: the file changed while it was read",
+                         begin, end);
+}
+
+/// The tool's commands that take runs of lines at once.
+enum class Command { Start, End, Search };
+
+/// The error of standard output once it is full.
+const IoError output_full = IoError::from_os_code(28);
+
+/// One run of a command, as the tool makes it: over the input's file, which another process may
+/// change meanwhile, into standard output of a kind, which may fill up.
+struct CommandRun {
+  Command command = Command::Start;
+  /// start's count.
+  std::uint32_t count = 0;
+  /// search's prefix.
+  std::string prefix;
+  StreamKind output_kind = StreamKind::Pipe;
+  /// How many bytes standard output takes before its writes fail, when it fills up.
+  std::optional<std::size_t> output_room;
+  FileChange change = FileChange::None;
+  std::size_t change_after_read = 0;
+  /// Where the file is cut, or the byte rewritten.
+  std::uint64_t change_at = 0;
+  char rewritten_to = 0;
+};
+
+// What a command printed to standard output, and the failure it ended with.
+struct Printed {
+  std::string bytes;
+  std::optional<IoError> error;
+};
+
+std::string describe(const Printed& printed) {
+  return "«" + printed.bytes + "» and " +
+         (printed.error ? "the error «" + printed.error->message() + "»" : "no error");
+}
+
+/// Returns what `run`'s command prints over `content`, whose model lines are `lines`, and its
+/// failure: the line rules applied to a file that stays as it is and an output that takes all.
+Printed expected_output(std::string_view content, const std::vector<LineBounds>& lines,
+                        const CommandRun& run) {
+  Printed printed;
+  // Returns false, with the failure, when the line is not UTF-8.
+  const auto print = [&](const LineBounds& line) {
+    const std::string_view text = content.substr(line.begin, line.end - line.begin);
+    if (const auto valid = check_utf8(text); !valid) {
+      printed.error = line_not_utf8(line, valid.error());
+      return false;
+    }
+    printed.bytes.append(text);
+    printed.bytes += '\n';
+    return true;
+  };
+  // Neither start nor end prints the empty line after a final separator.
+  const std::size_t printable = content.back() == '\n' ? lines.size() - 1 : lines.size();
+  switch (run.command) {
+    case Command::Start:
+      for (std::size_t index = 0; index < std::min<std::size_t>(run.count, printable); ++index) {
+        if (!print(lines[index])) {
+          break;
+        }
+      }
+      break;
+    case Command::End:
+      for (std::size_t index = printable; index-- > 0;) {
+        if (!print(lines[index])) {
+          break;
+        }
+      }
+      break;
+    case Command::Search:
+      for (const LineBounds& line : lines) {
+        const std::string_view text = content.substr(line.begin, line.end - line.begin);
+        // A line that is not UTF-8 fails the search where it is met, whatever it begins with.
+        if (!check_utf8(text) || text.starts_with(run.prefix)) {
+          print(line);
+          return printed;
+        }
+      }
+      printed.bytes = "no rows found\n";
+      break;
+  }
+  return printed;
+}
+
 // The model of one input's content. Its storage is kept from input to input, so that a run
 // allocates it a few times rather than once per line of every input.
 struct Model {
@@ -161,6 +331,11 @@ struct Model {
 };
 
 Model model;
+
+/// The content as another process rewrote it, and its model lines; their storage is kept from
+/// input to input.
+std::string rewritten;
+std::vector<LineBounds> rewritten_lines;
 
 class ReaderCheck {
  public:
@@ -263,6 +438,31 @@ class ReaderCheck {
     });
   }
 
+  /// Checks a take of model lines `first` up to `stop`: their bytes with their separators, each
+  /// line valid UTF-8, and the reader on line `stands_on`, where a walk step by step would stand.
+  void check_taken(const TovikReader& reader, std::string_view taken, std::size_t first,
+                   std::size_t stop, std::size_t stands_on, const char* take) const {
+    const std::uint64_t begin = lines_[first].begin;
+    require(taken == content_.substr(begin, lines_[stop].begin - begin), [&] {
+      return std::string(take) + " of model lines " + std::to_string(first) + " to " +
+             std::to_string(stop) + " gave «" + std::string(taken) + "»";
+    });
+    for (std::size_t index = first; index < stop; ++index) {
+      require(!failure_of(index), [&] {
+        return std::string(take) + " passed model line " + std::to_string(index) +
+               ", which is not UTF-8";
+      });
+    }
+    check_invariants(reader, take);
+    const LineBounds& line = lines_[stands_on];
+    require(ReaderPeer::line_begin(reader) == line.begin && ReaderPeer::line_end(reader) == line.end,
+            [&] {
+              return std::string(take) + " stood the reader at " +
+                     offsets(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader)) +
+                     ", not at " + offsets(line.begin, line.end);
+            });
+  }
+
   /// Checks a step at the edge of the file: no line, the reader where it stood, a string read
   /// into as it was.
   void check_no_line(const TovikReader& reader, const StepOutcome& result, std::uint64_t begin,
@@ -360,7 +560,7 @@ class ReaderCheck {
     for (const std::uint8_t move : moves) {
       const std::uint64_t begin = ReaderPeer::line_begin(reader);
       const std::uint64_t end = ReaderPeer::line_end(reader);
-      switch (move % 5) {
+      switch (move % 7) {
         case 0: {
           const bool edge = at == At::AfterLast || (at == At::Line && index + 1 == lines_.size());
           const StepOutcome result = step(reader, LineStep::Forward);
@@ -411,20 +611,68 @@ class ReaderCheck {
           at = At::AfterLast;
           check_invariants(reader, "move_to_end");
           break;
+        case 5: {
+          // At most none, a few, or every line there is.
+          const std::uint64_t most = move / 7 % 5 == 4 ? UINT64_MAX : move / 7 % 5;
+          std::string_view taken_lines;
+          const std::uint64_t taken = reader.take_valid_lines_forward(most, taken_lines);
+          if (taken == 0) {
+            require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
+                    [] { return "a forward take of no lines moved the reader"; });
+            break;
+          }
+          const std::size_t first = at == At::BeforeFirst ? 0 : index + 1;
+          require(at != At::AfterLast && taken <= most && first + taken < lines_.size(), [&] {
+            return "a forward take gave " + std::to_string(taken) + " of at most " +
+                   std::to_string(most) + " lines from model line " + std::to_string(first);
+          });
+          index = first + taken - 1;
+          at = At::Line;
+          check_taken(reader, taken_lines, first, index + 1, index, "a forward take");
+          break;
+        }
+        case 6: {
+          const std::string_view taken_lines = reader.take_valid_lines_backward();
+          if (taken_lines.empty()) {
+            require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
+                    [] { return "a backward take of no lines moved the reader"; });
+            break;
+          }
+          // The lines end where the current one begins; after the last line, that is the empty
+          // line after a final separator.
+          const std::size_t stop = at == At::AfterLast ? lines_.size() - 1 : index;
+          const auto taken = static_cast<std::size_t>(
+              std::ranges::count(taken_lines, '\n'));
+          require(at != At::BeforeFirst && taken <= stop &&
+                      (at != At::AfterLast || content_.back() == '\n'),
+                  [&] {
+                    return "a backward take gave " + std::to_string(taken) +
+                           " lines before model line " + std::to_string(stop);
+                  });
+          index = stop - taken;
+          at = At::Line;
+          check_taken(reader, taken_lines, index, stop, index, "a backward take");
+          break;
+        }
       }
     }
   }
 
-  /// A search three times over, each from where the last stopped, against the model: the first
-  /// line from there that begins with the prefix, or the failure of a line before it that is not
-  /// UTF-8, or no line with the reader left on the last line. The prefix is the bytes of `moves`,
-  /// or, when they begin with an even byte, the first few bytes of a line of the file.
-  void search(std::span<const std::uint8_t> moves, std::uint64_t seed) {
-    std::string prefix(moves.begin(), moves.end());
+  /// Returns a prefix to search for: the bytes of `moves`, or, when they begin with an even byte,
+  /// the first few bytes of a line of the file.
+  std::string prefix_from(std::span<const std::uint8_t> moves, std::uint64_t seed) const {
     if (!moves.empty() && moves[0] % 2 == 0) {
       const std::string_view line = text_of(lines_[seed % lines_.size()]);
-      prefix = line.substr(0, std::min<std::size_t>(moves.size() % 6, line.size()));
+      return std::string(line.substr(0, std::min<std::size_t>(moves.size() % 6, line.size())));
     }
+    return {moves.begin(), moves.end()};
+  }
+
+  /// A search three times over, each from where the last stopped, against the model: the first
+  /// line from there that begins with the prefix, or the failure of a line before it that is not
+  /// UTF-8, or no line with the reader left on the last line.
+  void search(std::span<const std::uint8_t> moves, std::uint64_t seed) {
+    const std::string prefix = prefix_from(moves, seed);
     TovikReader reader = open();
     std::size_t next = 0;
     for (int round = 0; round < 3; ++round) {
@@ -459,9 +707,148 @@ class ReaderCheck {
     }
   }
 
+  /// Runs a command as the tool does, over the file changed as `run` says, and checks what it
+  /// printed and how it ended. Over a file that stays as it is, that is what the model says.
+  /// Over one that changes, it is what the model says of the file before the change or after
+  /// it, or the lines of either that come before the change was met, ending in the report of
+  /// it. A full output ends the run with its own error, having taken what fit.
+  void command(const CommandRun& run) {
+    const Printed got = printed_by(run);
+    std::array<Printed, 2> versions_held{expected_output(content_, lines_, run)};
+    std::span<const Printed> versions(versions_held.data(), 1);
+    if (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed) {
+      rewritten.assign(content_);
+      rewritten[run.change_at] = run.rewritten_to;
+      model_line_bounds(rewritten, rewritten_lines);
+      versions_held[1] = expected_output(rewritten, rewritten_lines, run);
+      versions = versions_held;
+    }
+    const auto mismatch = [&] {
+      std::string text = "a command printed " + describe(got) + "; the model says " +
+                         describe(versions[0]);
+      if (versions.size() > 1) {
+        text += ", or after the change " + describe(versions[1]);
+      }
+      return text + "\n" + describe_run(run);
+    };
+    if (run.output_room && got.error == output_full) {
+      require(got.bytes.size() == *run.output_room &&
+                  std::ranges::any_of(versions,
+                                      [&](const Printed& version) {
+                                        return version.bytes.size() > got.bytes.size() &&
+                                               version.bytes.starts_with(got.bytes);
+                                      }),
+              mismatch);
+      return;
+    }
+    if (std::ranges::any_of(versions, [&](const Printed& version) {
+          return got.bytes == version.bytes && got.error == version.error;
+        })) {
+      return;
+    }
+    // A run that met the change ends early, after whole lines.
+    require(got.error && change_met(run, *got.error) &&
+                (got.bytes.empty() || got.bytes.back() == '\n') &&
+                std::ranges::any_of(versions,
+                                    [&](const Printed& version) {
+                                      return version.bytes.starts_with(got.bytes);
+                                    }),
+            mismatch);
+  }
+
  private:
   std::string_view text_of(const LineBounds& line) const {
     return content_.substr(line.begin, line.end - line.begin);
+  }
+
+  /// Returns what `run`'s command printed, and its failure, as the tool reports them: the lines
+  /// held go out before the outcome, and a failure to write them is the one reported.
+  Printed printed_by(const CommandRun& run) const {
+    auto owned_file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
+    owned_file->change_after(run.change_after_read, run.change, run.change_at, run.rewritten_to);
+    auto reader = TovikReader::from_file_with_chunk_len(std::move(owned_file), fuzzed_bits,
+                                                        chunk_len_, window_);
+    require(reader.has_value(), [] { return "a non-empty file did not open"; });
+    MemoryConsole console;
+    console.output_kind = run.output_kind;
+    if (run.output_room) {
+      console.output_failure = output_full;
+      console.output_room = *run.output_room;
+    }
+    IoResult<void> outcome;
+    {
+      LineOutput out(console);
+      switch (run.command) {
+        case Command::Start:
+          outcome = run_start(*reader, std::to_string(run.count), out);
+          break;
+        case Command::End:
+          outcome = run_end(*reader, "x", out);
+          break;
+        case Command::Search:
+          outcome = run_search(*reader, run.prefix, out);
+          break;
+      }
+      if (IoResult<void> flushed = out.flush(); !flushed) {
+        outcome = flushed;
+      }
+    }
+    return {std::move(console.output),
+            outcome ? std::nullopt : std::optional<IoError>(outcome.error())};
+  }
+
+  /// Returns the run's every setting and the content, for a mismatch to be made again in a test.
+  std::string describe_run(const CommandRun& run) const {
+    static constexpr std::array commands{"start", "end", "search"};
+    static constexpr std::array changes{"none",           "shorten",         "grow",
+                                        "write line feed", "erase line feed", "fail reads"};
+    std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) +
+                       " count " + std::to_string(run.count) + " prefix «" + run.prefix +
+                       "», output kind " + std::to_string(static_cast<int>(run.output_kind)) +
+                       " room " + (run.output_room ? std::to_string(*run.output_room) : "all") +
+                       ", change " + changes[static_cast<std::size_t>(run.change)] +
+                       " after read " + std::to_string(run.change_after_read) + " at " +
+                       std::to_string(run.change_at) + ", chunk " + std::to_string(chunk_len_) +
+                       ", per read " +
+                       (max_per_read_ ? std::to_string(*max_per_read_) : std::string("all"));
+    if (window_) {
+      text += ", window " + std::to_string(window_->align) + "/" +
+              std::to_string(window_->first_fill_len) + "/" + std::to_string(window_->window_len);
+    }
+    text += ", content:";
+    for (const char byte : content_) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(byte));
+      text += hex;
+    }
+    return text;
+  }
+
+  /// Returns true when `error` is how a run may end that met `run`'s change of the file.
+  bool change_met(const CommandRun& run, const IoError& error) const {
+    const std::string message = error.message();
+    unsigned long long first = 0;
+    unsigned long long second = 0;
+    switch (run.change) {
+      case FileChange::None:
+      case FileChange::Grow:
+        return false;
+      case FileChange::Shorten:
+        // The read that meets the new end names where it started, at or past the cut.
+        return std::sscanf(message.c_str(), "A read at byte: %llu", &first) == 1 &&
+               first >= run.change_at && first < content_.size() &&
+               error == ends_before_length(first, content_.size());
+      case FileChange::WriteLineFeed:
+      case FileChange::EraseLineFeed:
+        return std::sscanf(message.c_str(),
+                           "The line starting at byte: %llu and ending at byte: %llu", &first,
+                           &second) == 2 &&
+               first <= second && second <= content_.size() &&
+               error == changed_while_read(first, second);
+      case FileChange::FailReads:
+        return error == read_failure;
+    }
+    return false;
   }
 
   const std::optional<Utf8Error>& failure_of(std::size_t index) const {
@@ -501,6 +888,63 @@ extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=16";
 }
 
+namespace tovik::testing {
+namespace {
+
+/// Returns the run of the command that `walk` names, as the input shapes it: start's count, the
+/// output and whether it fills up, and how the file changes and after which read. Its place in
+/// the file and its prefix are set by aim().
+CommandRun command_run(FuzzedDataProvider& in, Walk walk) {
+  CommandRun run;
+  run.command = walk == Walk::StartCommand ? Command::Start
+                : walk == Walk::EndCommand ? Command::End
+                                           : Command::Search;
+  // Counts past the lines of any input, the largest among them, are as one.
+  const auto count = in.ConsumeIntegral<std::uint8_t>();
+  run.count = count == 255 ? UINT32_MAX : count;
+  constexpr std::array kinds{StreamKind::Terminal, StreamKind::Pipe, StreamKind::File,
+                             StreamKind::Other};
+  run.output_kind = in.PickValueInArray(kinds);
+  if (in.ConsumeBool()) {
+    run.output_room = in.ConsumeIntegral<std::uint16_t>();
+  }
+  run.change = in.ConsumeEnum<FileChange>();
+  run.change_after_read = in.ConsumeIntegral<std::uint8_t>();
+  return run;
+}
+
+/// Fits `run` to the content: the room of a full output to its size, and the change to the place
+/// `at`, where the file is cut or its byte rewritten; and gives it the prefix to search for.
+void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::string prefix) {
+  run.prefix = std::move(prefix);
+  if (run.output_room) {
+    *run.output_room %= content.size() + 16;
+  }
+  run.change_at = at;
+  if (run.change == FileChange::WriteLineFeed) {
+    // A line feed written into a line; a separator rewritten as a line feed is no change of lines.
+    run.rewritten_to = '\n';
+    if (content[at] == '\n' || content[at] == '\r') {
+      run.change = FileChange::None;
+    }
+  } else if (run.change == FileChange::EraseLineFeed) {
+    // The line feed at or after `at`, else the last before it, joins its two lines.
+    run.rewritten_to = ' ';
+    std::size_t line_feed = content.find('\n', at);
+    if (line_feed == std::string_view::npos) {
+      line_feed = content.rfind('\n', at);
+    }
+    if (line_feed == std::string_view::npos) {
+      run.change = FileChange::None;
+    } else {
+      run.change_at = line_feed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovik::testing
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovik::testing;
   FuzzedDataProvider in(data, size);
@@ -527,6 +971,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto seed = in.ConsumeIntegral<std::uint64_t>();
   const auto cut = in.ConsumeIntegral<std::uint64_t>();
   const auto moves_len = in.ConsumeIntegralInRange<std::size_t>(0, 32);
+  const bool runs_command = walk == Walk::StartCommand || walk == Walk::EndCommand ||
+                            walk == Walk::SearchCommand;
+  CommandRun run = runs_command ? command_run(in, walk) : CommandRun{};
   // The provider takes every number above from the end of the input, so the bytes it has not
   // taken are the input's first ones: the moves, then the content, used in place.
   const std::size_t unused = in.remaining_bytes();
@@ -566,6 +1013,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case Walk::Search:
       check.search(moves, seed);
+      break;
+    case Walk::StartCommand:
+    case Walk::EndCommand:
+    case Walk::SearchCommand:
+      aim(run, content, cut % file_len, check.prefix_from(moves, seed));
+      check.command(run);
       break;
   }
   return 0;
