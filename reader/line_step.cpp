@@ -260,7 +260,7 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
         break;
       }
       line_end = TRY(find_end_line());
-      if (!ends_at_passed_byte(left)) {
+      if (!TRY(ends_at_passed_byte(left))) {
         return std::unexpected(changed_while_read(line_begin, line_end));
       }
       break;
@@ -374,7 +374,7 @@ std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) co
   return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
 }
 
-bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
+IoResult<bool> TovikReader::ends_at_passed_byte(std::uint64_t left) {
   // The scan for the line's start passed over the byte before `left`: the line feed that ends the
   // line, a carriage return before it being part of the separator, or the file's last byte when
   // the step left the end of the file. An end anywhere else was read from a file rewritten
@@ -390,10 +390,15 @@ bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
     return false;
   }
   // Two bytes before: a carriage return before the line feed, or a line feed written there. The
-  // window that holds the byte, as the scan read it, tells them apart; without one the end is
-  // taken as the scan found it.
-  const std::optional<std::span<const char>> byte = file.held_bytes(line_end, 1);
-  return !byte || byte->front() == carriage_return;
+  // window that holds the byte, as the end scan read it, tells them apart; without one, the byte
+  // is read again.
+  char before = 0;
+  if (const std::optional<std::span<const char>> held = file.held_bytes(line_end, 1)) {
+    before = held->front();
+  } else {
+    TRY(read_bytes(line_end, std::span(&before, 1)));
+  }
+  return before == carriage_return;
 }
 
 bool TovikReader::step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held) {

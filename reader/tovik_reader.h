@@ -142,8 +142,8 @@ class TovikReader {
   bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
   /// Returns true when the current line, found by a Backward step's scans from the line that
   /// started at `left`, ends at the byte its scan for the start passed over; false when the file
-  /// changed between the scans.
-  bool ends_at_passed_byte(std::uint64_t left) const;
+  /// changed between the scans. Fails as read_bytes.
+  IoResult<bool> ends_at_passed_byte(std::uint64_t left);
   /// Returns what ends the line before the one that starts at `left`, read from `held`, the
   /// window that holds the byte before `left`: nothing when the byte before that is held by no
   /// window, or when the byte before `left` is no line feed though it is not the file's last.

@@ -442,30 +442,37 @@ TEST(ReadLineTest, ALineThatChangesWhileItIsReadIsReportedNotHandedOut) {
 // scan for the start had already passed, would cut the line there: the first piece would come out
 // as the last line, and the rest never. The step fails with the report instead.
 TEST(ReadLineTest, ALastLineCutByALineFeedBetweenTheBackwardScansIsReported) {
-  const std::string content = "first\n" + std::string(20'000, 'x');
+  const std::string long_last = "first\n" + std::string(20'000, 'x');
   const struct Case {
+    std::string content;
     std::optional<WindowSizes> window;
     std::size_t change_after_read;
     std::size_t at;
-    const char* changed;
+    std::string_view ends;
   } cases[] = {
       // The window that held the line's end is replaced on the way back, so the end scan reads
       // it again.
-      {WindowSizes{}, 1, 19'000,
-       "<error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
-       "19000 could not be read whole: the file changed while it was read\" }>"},
-      {std::nullopt, 0, 19'900,
-       "<error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
-       "19900 could not be read whole: the file changed while it was read\" }>"},
+      {long_last, WindowSizes{}, 1, 19'000, "6 and ending at byte: 19000"},
+      {long_last, std::nullopt, 0, 19'900, "6 and ending at byte: 19900"},
+      // Two bytes before the end, where a carriage return before a final line feed would be.
+      {"first\nxy", std::nullopt, 0, 6, "6 and ending at byte: 6"},
   };
   for (const Case& c : cases) {
     std::shared_ptr<MemoryFileLog> log;
-    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, c.window);
+    TovikReader reader = make_reader(c.content, default_chunk_len, &log, no_draws, c.window);
     log->change_after_read = c.change_after_read;
     log->change = [at = c.at](std::string& bytes) { bytes[at] = '\n'; };
     reader.move_to_end();
-    EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), c.changed) << c.at;
+    EXPECT_EQ(
+        step_text(reader.read_line(LineStep::Backward)),
+        "<error: Custom { kind: Other, error: \"The line starting at byte: " + std::string(c.ends) +
+            " could not be read whole: the file changed while it was read\" }>")
+        << c.at;
   }
+  // A carriage return there is the final separator's.
+  TovikReader reader = make_reader("first\nx\r\n");
+  reader.move_to_end();
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "x");
 }
 
 // Where it stands after each call, and what the call took.

@@ -90,9 +90,10 @@ class FuzzedFile final : public RandomAccessFile {
     if (offset < readable_len_) {
       count = std::min(std::min(into.size(), max_per_read_),
                        static_cast<std::size_t>(readable_len_ - offset));
-      const std::size_t held = offset < content_.size()
-                                   ? std::min(count, static_cast<std::size_t>(content_.size() - offset))
-                                   : 0;
+      const std::size_t held =
+          offset < content_.size()
+              ? std::min(count, static_cast<std::size_t>(content_.size() - offset))
+              : 0;
       std::memcpy(into.data(), content_.data() + offset, held);
       // What the file grew by: lines the reader must never print, as they lie past the length it
       // measured.
@@ -263,8 +264,24 @@ struct Printed {
   std::optional<IoError> error;
 };
 
+/// Returns `bytes` as printable text: each byte outside printable ASCII as \xHH.
+std::string shown(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 0x20 && value < 0x7F && value != '\\') {
+      text += byte;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", value);
+      text += hex;
+    }
+  }
+  return text;
+}
+
 std::string describe(const Printed& printed) {
-  return "«" + printed.bytes + "» and " +
+  return "«" + shown(printed.bytes) + "» and " +
          (printed.error ? "the error «" + printed.error->message() + "»" : "no error");
 }
 
@@ -455,12 +472,13 @@ class ReaderCheck {
     }
     check_invariants(reader, take);
     const LineBounds& line = lines_[stands_on];
-    require(ReaderPeer::line_begin(reader) == line.begin && ReaderPeer::line_end(reader) == line.end,
-            [&] {
-              return std::string(take) + " stood the reader at " +
-                     offsets(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader)) +
-                     ", not at " + offsets(line.begin, line.end);
-            });
+    require(
+        ReaderPeer::line_begin(reader) == line.begin && ReaderPeer::line_end(reader) == line.end,
+        [&] {
+          return std::string(take) + " stood the reader at " +
+                 offsets(ReaderPeer::line_begin(reader), ReaderPeer::line_end(reader)) +
+                 ", not at " + offsets(line.begin, line.end);
+        });
   }
 
   /// Checks a step at the edge of the file: no line, the reader where it stood, a string read
@@ -641,8 +659,7 @@ class ReaderCheck {
           // The lines end where the current one begins; after the last line, that is the empty
           // line after a final separator.
           const std::size_t stop = at == At::AfterLast ? lines_.size() - 1 : index;
-          const auto taken = static_cast<std::size_t>(
-              std::ranges::count(taken_lines, '\n'));
+          const auto taken = static_cast<std::size_t>(std::ranges::count(taken_lines, '\n'));
           require(at != At::BeforeFirst && taken <= stop &&
                       (at != At::AfterLast || content_.back() == '\n'),
                   [&] {
@@ -724,8 +741,8 @@ class ReaderCheck {
       versions = versions_held;
     }
     const auto mismatch = [&] {
-      std::string text = "a command printed " + describe(got) + "; the model says " +
-                         describe(versions[0]);
+      std::string text =
+          "a command printed " + describe(got) + "; the model says " + describe(versions[0]);
       if (versions.size() > 1) {
         text += ", or after the change " + describe(versions[1]);
       }
@@ -749,10 +766,9 @@ class ReaderCheck {
     // A run that met the change ends early, after whole lines.
     require(got.error && change_met(run, *got.error) &&
                 (got.bytes.empty() || got.bytes.back() == '\n') &&
-                std::ranges::any_of(versions,
-                                    [&](const Printed& version) {
-                                      return version.bytes.starts_with(got.bytes);
-                                    }),
+                std::ranges::any_of(
+                    versions,
+                    [&](const Printed& version) { return version.bytes.starts_with(got.bytes); }),
             mismatch);
   }
 
@@ -800,10 +816,10 @@ class ReaderCheck {
   /// Returns the run's every setting and the content, for a mismatch to be made again in a test.
   std::string describe_run(const CommandRun& run) const {
     static constexpr std::array commands{"start", "end", "search"};
-    static constexpr std::array changes{"none",           "shorten",         "grow",
-                                        "write line feed", "erase line feed", "fail reads"};
-    std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) +
-                       " count " + std::to_string(run.count) + " prefix «" + run.prefix +
+    static constexpr std::array changes{
+        "none", "shorten", "grow", "write line feed", "erase line feed", "fail reads"};
+    std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) + " count " +
+                       std::to_string(run.count) + " prefix «" + shown(run.prefix) +
                        "», output kind " + std::to_string(static_cast<int>(run.output_kind)) +
                        " room " + (run.output_room ? std::to_string(*run.output_room) : "all") +
                        ", change " + changes[static_cast<std::size_t>(run.change)] +
@@ -815,13 +831,7 @@ class ReaderCheck {
       text += ", window " + std::to_string(window_->align) + "/" +
               std::to_string(window_->first_fill_len) + "/" + std::to_string(window_->window_len);
     }
-    text += ", content:";
-    for (const char byte : content_) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(byte));
-      text += hex;
-    }
-    return text;
+    return text + ", content «" + shown(content_) + "»";
   }
 
   /// Returns true when `error` is how a run may end that met `run`'s change of the file.
@@ -971,8 +981,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto seed = in.ConsumeIntegral<std::uint64_t>();
   const auto cut = in.ConsumeIntegral<std::uint64_t>();
   const auto moves_len = in.ConsumeIntegralInRange<std::size_t>(0, 32);
-  const bool runs_command = walk == Walk::StartCommand || walk == Walk::EndCommand ||
-                            walk == Walk::SearchCommand;
+  const bool runs_command =
+      walk == Walk::StartCommand || walk == Walk::EndCommand || walk == Walk::SearchCommand;
   CommandRun run = runs_command ? command_run(in, walk) : CommandRun{};
   // The provider takes every number above from the end of the input, so the bytes it has not
   // taken are the input's first ones: the moves, then the content, used in place.
