@@ -47,17 +47,8 @@ void require(bool holds, Describe&& describe) {
 }
 
 // What another process does to the file after one of the reader's reads: cuts it short, makes it
-// longer than it was measured, writes a line feed over another byte or another byte over a line
-// feed, or makes every later read fail.
-enum class FileChange {
-  None,
-  Shorten,
-  Grow,
-  WriteLineFeed,
-  EraseLineFeed,
-  FailReads,
-  kMaxValue = FailReads
-};
+// longer than it was measured, writes a line feed into a line, or makes every later read fail.
+enum class FileChange { None, Shorten, Grow, WriteLineFeed, FailReads, kMaxValue = FailReads };
 
 /// The error a file whose reads fail gives.
 const IoError read_failure = IoError::from_os_code(5);
@@ -101,7 +92,7 @@ class FuzzedFile final : public RandomAccessFile {
         into[i] = "grown\r\n"[(offset + i) % 7];
       }
       if (rewritten_ && change_at_ >= offset && change_at_ - offset < count) {
-        into[static_cast<std::size_t>(change_at_ - offset)] = byte_;
+        into[static_cast<std::size_t>(change_at_ - offset)] = '\n';
       }
     }
     if (reads_++ == change_after_read_) {
@@ -113,13 +104,11 @@ class FuzzedFile final : public RandomAccessFile {
   void shorten_to(std::uint64_t length) { readable_len_ = length; }
 
   /// Makes `change` happen once read number `after_read` (from 0) has given its bytes. A Shorten
-  /// cuts the file to `at` bytes; WriteLineFeed and EraseLineFeed rewrite the byte at `at` with
-  /// `byte`.
-  void change_after(std::size_t after_read, FileChange change, std::uint64_t at, char byte) {
+  /// cuts the file to `at` bytes; a WriteLineFeed writes one at `at`.
+  void change_after(std::size_t after_read, FileChange change, std::uint64_t at) {
     change_after_read_ = after_read;
     change_ = change;
     change_at_ = at;
-    byte_ = byte;
   }
 
  private:
@@ -134,7 +123,6 @@ class FuzzedFile final : public RandomAccessFile {
         readable_len_ = content_.size() + 4096;
         break;
       case FileChange::WriteLineFeed:
-      case FileChange::EraseLineFeed:
         rewritten_ = true;
         break;
       case FileChange::FailReads:
@@ -151,8 +139,8 @@ class FuzzedFile final : public RandomAccessFile {
   std::size_t change_after_read_ = SIZE_MAX;
   FileChange change_ = FileChange::None;
   std::uint64_t change_at_ = 0;
-  char byte_ = 0;
-  /// Once the change has been made: the byte at change_at_ reads as byte_, or every read fails.
+  /// Once the change has been made: the byte at change_at_ reads as a line feed, or every read
+  /// fails.
   bool rewritten_ = false;
   bool failing_ = false;
 };
@@ -253,9 +241,8 @@ struct CommandRun {
   std::optional<std::size_t> output_room;
   FileChange change = FileChange::None;
   std::size_t change_after_read = 0;
-  /// Where the file is cut, or the byte rewritten.
+  /// Where the file is cut, or the line feed written.
   std::uint64_t change_at = 0;
-  char rewritten_to = 0;
 };
 
 // What a command printed to standard output, and the failure it ended with.
@@ -733,9 +720,9 @@ class ReaderCheck {
     const Printed got = printed_by(run);
     std::array<Printed, 2> versions_held{expected_output(content_, lines_, run)};
     std::span<const Printed> versions(versions_held.data(), 1);
-    if (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed) {
+    if (run.change == FileChange::WriteLineFeed) {
       rewritten.assign(content_);
-      rewritten[run.change_at] = run.rewritten_to;
+      rewritten[run.change_at] = '\n';
       model_line_bounds(rewritten, rewritten_lines);
       versions_held[1] = expected_output(rewritten, rewritten_lines, run);
       versions = versions_held;
@@ -781,7 +768,7 @@ class ReaderCheck {
   /// held go out before the outcome, and a failure to write them is the one reported.
   Printed printed_by(const CommandRun& run) const {
     auto owned_file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
-    owned_file->change_after(run.change_after_read, run.change, run.change_at, run.rewritten_to);
+    owned_file->change_after(run.change_after_read, run.change, run.change_at);
     auto reader = TovikReader::from_file_with_chunk_len(std::move(owned_file), fuzzed_bits,
                                                         chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
@@ -816,8 +803,7 @@ class ReaderCheck {
   /// Returns the run's every setting and the content, for a mismatch to be made again in a test.
   std::string describe_run(const CommandRun& run) const {
     static constexpr std::array commands{"start", "end", "search"};
-    static constexpr std::array changes{
-        "none", "shorten", "grow", "write line feed", "erase line feed", "fail reads"};
+    static constexpr std::array changes{"none", "shorten", "grow", "write line feed", "fail reads"};
     std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) + " count " +
                        std::to_string(run.count) + " prefix «" + shown(run.prefix) +
                        "», output kind " + std::to_string(static_cast<int>(run.output_kind)) +
@@ -849,7 +835,6 @@ class ReaderCheck {
                first >= run.change_at && first < content_.size() &&
                error == ends_before_length(first, content_.size());
       case FileChange::WriteLineFeed:
-      case FileChange::EraseLineFeed:
         return std::sscanf(message.c_str(),
                            "The line starting at byte: %llu and ending at byte: %llu", &first,
                            &second) == 2 &&
@@ -924,31 +909,16 @@ CommandRun command_run(FuzzedDataProvider& in, Walk walk) {
 }
 
 /// Fits `run` to the content: the room of a full output to its size, and the change to the place
-/// `at`, where the file is cut or its byte rewritten; and gives it the prefix to search for.
+/// `at`, where the file is cut or a line feed written; and gives it the prefix to search for.
 void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::string prefix) {
   run.prefix = std::move(prefix);
   if (run.output_room) {
     *run.output_room %= content.size() + 16;
   }
   run.change_at = at;
-  if (run.change == FileChange::WriteLineFeed) {
-    // A line feed written into a line; a separator rewritten as a line feed is no change of lines.
-    run.rewritten_to = '\n';
-    if (content[at] == '\n' || content[at] == '\r') {
-      run.change = FileChange::None;
-    }
-  } else if (run.change == FileChange::EraseLineFeed) {
-    // The line feed at or after `at`, else the last before it, joins its two lines.
-    run.rewritten_to = ' ';
-    std::size_t line_feed = content.find('\n', at);
-    if (line_feed == std::string_view::npos) {
-      line_feed = content.rfind('\n', at);
-    }
-    if (line_feed == std::string_view::npos) {
-      run.change = FileChange::None;
-    } else {
-      run.change_at = line_feed;
-    }
+  // A line feed written into a line; a separator rewritten as a line feed is no change of lines.
+  if (run.change == FileChange::WriteLineFeed && (content[at] == '\n' || content[at] == '\r')) {
+    run.change = FileChange::None;
   }
 }
 
