@@ -1,40 +1,10 @@
 // An error is made, copied, compared and handed up without allocating, so that a failure path
-// never meets memory running out before its report. This test binary counts its allocations.
+// never meets memory running out before its report. This test binary counts its allocations
+// (counting_allocator.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "error/io_error.h"
-
-namespace {
-
-std::size_t allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) {
-    return block;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
+#include "tests/support/counting_allocator.h"
 
 namespace tovik {
 namespace {
@@ -55,18 +25,20 @@ IoResult<std::uint64_t> passes_it_on(std::uint64_t begin) {
 }
 
 TEST(IoErrorAllocationTest, MakingCopyingAndComparingAnErrorAllocatesNothing) {
-  const std::size_t before = allocations;
+  std::size_t allocations = 0;
+  testing::allocation_control.count = &allocations;
   const IoResult<std::uint64_t> failed = passes_it_on(std::uint64_t{1} << 40);
   const IoError copy = failed.error();
   const bool same = copy == failed.error() && copy != IoError::from_os_code(12);
-  const std::size_t made = allocations - before;
+  const std::size_t made = allocations;
   EXPECT_TRUE(same);
   EXPECT_EQ(made, 0u);
   // Writing the message out is what allocates: the counter sees allocations at all.
   EXPECT_EQ(copy.message(),
             "The line starting at byte: 1099511627776 and ending at byte: 1099511627777 is much "
             "too long a message to be stored inline");
-  EXPECT_GT(allocations - before, made);
+  EXPECT_GT(allocations, made);
+  testing::allocation_control.count = nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Memory that runs out anywhere in a run: every allocation from the Nth on fails, for every N from
 // the first, and the run still ends with its output and status, or with status 1 and one report
-// line. The allocator of this whole test binary is replaced for it, and each run is a child
-// process of its own, as memory running out ends the process.
+// line. The allocator of this whole test binary is replaced for it (counting_allocator.cpp), and
+// each run is a child process of its own, as memory running out ends the process.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -16,73 +16,11 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/fixed_seed.h"
 #include "tests/support/temporary_directory.h"
 #include "tool/error_report.h"
 #include "tool/run_tool.h"
-
-namespace {
-
-// While armed, allocations are counted, in memory the parent reads, and those from fail_from on
-// fail, as when memory runs out and stays out.
-bool armed = false;
-std::size_t* allocations = nullptr;
-std::size_t fail_from = std::numeric_limits<std::size_t>::max();
-
-void* allocate(std::size_t size) {
-  if (armed && (*allocations)++ >= fail_from) {
-    return nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-// As the library's own, a failed allocation calls the new handler until it succeeds, and throws
-// where there is none.
-void* operator new(std::size_t size) {
-  while (true) {
-    if (void* block = allocate(size)) {
-      return block;
-    }
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) {
-      throw std::bad_alloc();
-    }
-    handler();
-  }
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return ::operator new(size, std::nothrow);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
 
 namespace tovik {
 namespace {
@@ -145,9 +83,8 @@ Outcome run_failing_from(const CommandLine& command_line, std::size_t first_fail
   const FileOpener opener = open_for_reading;
   const pid_t child = ::fork();
   if (child == 0) {
-    allocations = &record->allocations;
-    fail_from = first_failing;
-    armed = true;
+    // Counted in memory the parent reads.
+    testing::allocation_control = {.count = &record->allocations, .fail_from = first_failing};
     int status = 0;
     {
       const OutOfMemoryExit out_of_memory(record->console);
