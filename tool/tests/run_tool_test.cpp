@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,112 @@ TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
     EXPECT_EQ(report_outcome(run_tool(command_line, changed, open_file, random), changed), 1);
     EXPECT_EQ(changed.output, c.output);
     EXPECT_EQ(changed.error, report);
+  }
+}
+
+// What a command prints over `content` by the line rules, for a file that stays as it is and holds
+// valid UTF-8 only: start's first lines, end's lines last first, search's first match.
+std::string model_output(const std::string& content, const std::vector<std::string>& words) {
+  std::vector<ModelLine> lines =
+      words[0] == "end" ? model_lines_backward(content) : model_lines(content);
+  if (words[0] == "search") {
+    const auto match = std::ranges::find_if(
+        lines, [&](const ModelLine& line) { return line.text.starts_with(words[1]); });
+    return (match == lines.end() ? "no rows found" : match->text) + "\n";
+  }
+  if (content.ends_with('\n') && words[0] == "start") {
+    lines.pop_back();
+  }
+  const std::size_t count = words[0] == "start" ? std::stoul(words[1]) : lines.size();
+  std::string output;
+  for (std::size_t i = 0; i < std::min(count, lines.size()); ++i) {
+    output += lines[i].text + "\n";
+  }
+  return output;
+}
+
+// A line feed written into a long line after any one of a run's reads, at places around the
+// windows' edges, through whole and short reads: the run prints what the file held before the
+// change or what it holds after it, or the lines of either up to the change and then one report
+// of it. Never a piece of a line as if it were whole, nor a line twice or out of order.
+TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport) {
+  const std::string long_line(40'000, 'x');
+  const struct File {
+    const char* name;
+    std::string content;
+    /// Where the long line starts, and its length.
+    std::size_t begin;
+    std::size_t length;
+  } files[] = {
+      {"a long line across windows", "first\n" + long_line + "\nlast\n", 6, 40'000},
+      {"a long last line without a separator", "first\n" + std::string(70'000, 'x'), 6, 70'000},
+      {"a line of half a window", "first\n" + std::string(32'768, 'x') + "\nlast\n", 6, 32'768},
+      // The first fill's last byte is a line feed, and the second's line ends at its last byte.
+      {"line feeds at the ends of fills",
+       std::string(4'095, 'a') + "\n" + std::string(12'287, 'x') + "\nlast", 4'096, 12'287},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"start", "3"}, {"end", "x"}, {"search", "last"}, {"search", "xx"}};
+  const std::regex report(
+      "Error: Custom \\{ kind: Other, error: \"The line starting at byte: [0-9]+ and ending at "
+      "byte: [0-9]+ could not be read whole: the file changed while it was read\" \\}\n");
+  for (const File& file : files) {
+    for (const auto& words : commands) {
+      for (const std::optional<std::size_t> per_read : {std::optional<std::size_t>(), {1'000}}) {
+        CommandLine command_line;
+        command_line.file_path = input_path;
+        command_line.words = words;
+        std::optional<std::size_t> change_after;
+        std::size_t changed_at = 0;
+        // The log outlives the file: the count of reads is taken once the run has ended.
+        std::shared_ptr<MemoryFileLog> last_log;
+        const FileOpener open_file =
+            [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+          auto [opened, log] = memory_file(file.content);
+          log->record_reads = false;
+          log->max_per_read = per_read;
+          log->change_after_read = change_after;
+          log->change = [&](std::string& bytes) { bytes[changed_at] = '\n'; };
+          last_log = log;
+          return std::move(opened);
+        };
+        MemoryConsole unchanged;
+        SeededGenerator random = fixed_seed_generator<1>();
+        ASSERT_EQ(report_outcome(run_tool(command_line, unchanged, open_file, random), unchanged),
+                  0);
+        const std::size_t reads = last_log->read_count;
+        const std::string before = model_output(file.content, words);
+        ASSERT_EQ(unchanged.output, before) << file.name;
+        for (const std::size_t into :
+             {std::size_t{1}, std::size_t{199}, std::size_t{200}, file.length / 2,
+              file.length - 200, file.length - 2, file.length - 1}) {
+          changed_at = file.begin + into;
+          std::string changed_content = file.content;
+          changed_content[changed_at] = '\n';
+          const std::string after = model_output(changed_content, words);
+          for (std::size_t read = 0; read < reads; ++read) {
+            change_after = read;
+            MemoryConsole changed;
+            const int status =
+                report_outcome(run_tool(command_line, changed, open_file, random), changed);
+            const auto prefix_of = [&](const std::string& whole) {
+              return whole.starts_with(changed.output) &&
+                     (changed.output.empty() || changed.output.ends_with('\n'));
+            };
+            const bool whole = status == 0 && changed.error.empty() &&
+                               (changed.output == before || changed.output == after);
+            const bool reported = status == 1 && std::regex_match(changed.error, report) &&
+                                  (prefix_of(before) || prefix_of(after));
+            ASSERT_TRUE(whole || reported)
+                << file.name << ", " << words[0] << " " << words[1] << ", a line feed at "
+                << changed_at << " after read " << read << " of " << reads
+                << (per_read ? ", short reads" : "") << ": status " << status << ", "
+                << changed.output.size() << " bytes out, error " << changed.error;
+          }
+          change_after.reset();
+        }
+      }
+    }
   }
 }
 
