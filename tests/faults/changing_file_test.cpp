@@ -149,5 +149,50 @@ TEST_F(ChangingFileTest, RandPrintsALineOfTheFileAsItWasWhenTheFileGrows) {
   EXPECT_EQ(result.output, std::string(line_length, letter) + "\n");
 }
 
+// A line feed written into a 16 MiB line that the command has already scanned past, while it is
+// about 1 MiB into its work: start's scan for the line's end walks it forwards, end's scan for the
+// last line's start walks it backwards. The line comes out as the file held it, or the run ends
+// with the report after the lines before it; never the line in two, nor a piece of it alone.
+TEST_F(ChangingFileTest, ALineFeedWrittenIntoALongLineGivesTheLineWholeOrTheReport) {
+  const std::size_t line_length = 16 << 20;
+  const std::string long_line(line_length, 'x');
+  const struct Case {
+    std::string content;
+    std::vector<std::string> words;
+    std::size_t line_feed_at;
+    std::string output_before;
+    std::string full_output;
+  } cases[] = {
+      {"first\n" + long_line + "\nlast\n",
+       {"start", "3"},
+       100,
+       "first\n",
+       "first\n" + long_line + "\nlast\n"},
+      // The last line has no separator.
+      {"first\n" + long_line, {"end", "x"}, 6 + line_length - 100, "", long_line + "\nfirst\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string& command = c.words[0];
+    const std::filesystem::path file = dir.write("rewritten.txt", c.content);
+    const RunResult result = run_tool_changing_file(
+        "printf '\\n' | dd of='" + path_argument(file) +
+            "' bs=1 seek=" + std::to_string(c.line_feed_at) + " conv=notrunc status=none",
+        process_arguments(file, c.words));
+    if (result.exit_status == 0) {
+      EXPECT_EQ(result.error, "") << command;
+      EXPECT_TRUE(result.output == c.full_output) << command << ": " << result.output.size();
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 1) << command;
+    EXPECT_EQ(result.output, c.output_before) << command;
+    EXPECT_EQ(result.error,
+              "Error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at "
+              "byte: " +
+                  std::to_string(command == "start" ? 6 + line_length : c.line_feed_at) +
+                  " could not be read whole: the file changed while it was read\" }\n")
+        << command;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::testing
