@@ -208,6 +208,9 @@ bool is_well_formed(std::string_view text) {
 
 // The widest first, so that the first the processor runs is the fastest it runs.
 constexpr Utf8Verdict verdicts[] = {
+#if defined(TOVIK_HAVE_AVX512_VERDICT)
+    {"AVX512", avx512_verdict::processor_runs, avx512_verdict::is_well_formed},
+#endif
 #if defined(TOVIK_HAVE_AVX2_VERDICT)
     {"AVX2", avx2_verdict::processor_runs, avx2_verdict::is_well_formed},
 #endif

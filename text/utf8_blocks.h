@@ -1,4 +1,4 @@
-// The UTF-8 verdict's block check, for vectors of 16 or 32 bytes: each byte judged by table
+// The UTF-8 verdict's block check, for vectors of 16, 32 or 64 bytes: each byte judged by table
 // lookups on the nibbles of itself and the byte before it, after the method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //
@@ -119,33 +119,60 @@ class BlockCheck {
 
  public:
   // Declared, not implicit, so that it is compiled for the instruction set as the rest is.
-  BlockCheck() : error_(Ops::zero()), incomplete_(Ops::zero()), previous_(Ops::zero()) {}
+  BlockCheck()
+      : error_(Ops::zero()),
+        incomplete_(Ops::zero()),
+        previous_(Ops::zero()),
+        low_nibble_(Ops::splat(0x0F)),
+        third_limit_(Ops::splat(static_cast<char>(0xE0 - 0x80))),
+        fourth_limit_(Ops::splat(static_cast<char>(0xF0 - 0x80))),
+        continuation_bit_(Ops::splat(two_continuations)),
+        open_limit_(Ops::load(open_limits<Ops::width>.data())),
+        byte_1_high_(Ops::table(byte_1_high_table)),
+        byte_1_low_(Ops::table(byte_1_low_table)),
+        byte_2_high_(Ops::table(byte_2_high_table)) {}
 
+  // The first block, or the last, whose bytes before come from the block taken before it.
   void take(Vector input) {
     if (Ops::is_ascii(input)) {
-      error_ = Ops::either(error_, incomplete_);
-      incomplete_ = Ops::zero();
-      previous_ = input;
+      take_ascii(input);
       return;
     }
-    const Vector previous_1 = Ops::template before<1>(input, previous_);
-    const Vector low_nibble = Ops::splat(0x0F);
-    const Vector byte_1_high =
-        Ops::lookup(Ops::table(byte_1_high_table), Ops::high_nibbles(previous_1));
-    const Vector byte_1_low =
-        Ops::lookup(Ops::table(byte_1_low_table), Ops::both(previous_1, low_nibble));
-    const Vector byte_2_high = Ops::lookup(Ops::table(byte_2_high_table), Ops::high_nibbles(input));
+    judge(input, Ops::template before<1>(input, previous_),
+          Ops::template before<2>(input, previous_), Ops::template before<3>(input, previous_));
+  }
+
+  // A block with at least three bytes of the text before it: those are loaded from where they lie,
+  // which costs less than shifting them in from the block before.
+  void take_at(const char* at) {
+    const Vector input = Ops::load(at);
+    if (Ops::is_ascii(input)) {
+      take_ascii(input);
+      return;
+    }
+    judge(input, Ops::load(at - 1), Ops::load(at - 2), Ops::load(at - 3));
+  }
+
+  // A block of ASCII alone, which ends any sequence left open before it.
+  void take_ascii(Vector input) {
+    error_ = Ops::either(error_, incomplete_);
+    incomplete_ = Ops::zero();
+    previous_ = input;
+  }
+
+  // `previous_n` holds the bytes n places before each of `input`'s.
+  void judge(Vector input, Vector previous_1, Vector previous_2, Vector previous_3) {
+    const Vector byte_1_high = Ops::lookup(byte_1_high_, Ops::high_nibbles(previous_1));
+    const Vector byte_1_low = Ops::lookup(byte_1_low_, Ops::both(previous_1, low_nibble_));
+    const Vector byte_2_high = Ops::lookup(byte_2_high_, Ops::high_nibbles(input));
     const Vector special = Ops::both(Ops::both(byte_1_high, byte_1_low), byte_2_high);
     // A byte two after a lead of three or four bytes, or three after one of four, must be a
     // continuation: the pair lookup marks it two_continuations exactly then.
-    const Vector third = Ops::minus_or_zero(Ops::template before<2>(input, previous_),
-                                            Ops::splat(static_cast<char>(0xE0 - 0x80)));
-    const Vector fourth = Ops::minus_or_zero(Ops::template before<3>(input, previous_),
-                                             Ops::splat(static_cast<char>(0xF0 - 0x80)));
-    const Vector must_continue =
-        Ops::both(Ops::either(third, fourth), Ops::splat(two_continuations));
+    const Vector third = Ops::minus_or_zero(previous_2, third_limit_);
+    const Vector fourth = Ops::minus_or_zero(previous_3, fourth_limit_);
+    const Vector must_continue = Ops::both(Ops::either(third, fourth), continuation_bit_);
     error_ = Ops::either(error_, Ops::differ(must_continue, special));
-    incomplete_ = Ops::minus_or_zero(input, Ops::load(open_limits<Ops::width>.data()));
+    incomplete_ = Ops::minus_or_zero(input, open_limit_);
     previous_ = input;
   }
 
@@ -156,6 +183,15 @@ class BlockCheck {
   Vector error_;
   Vector incomplete_;
   Vector previous_;
+  // The constants, made once: the compiler would otherwise make some of them again in each block.
+  Vector low_nibble_;
+  Vector third_limit_;
+  Vector fourth_limit_;
+  Vector continuation_bit_;
+  Vector open_limit_;
+  Vector byte_1_high_;
+  Vector byte_1_low_;
+  Vector byte_2_high_;
 };
 
 // Returns true when the `size` bytes at `bytes` are well-formed; as many as Ops::last_bytes needs
@@ -164,8 +200,24 @@ template <class Ops>
 bool blocks_well_formed(const char* bytes, std::size_t size) {
   BlockCheck<Ops> check;
   std::size_t i = 0;
+  if (size >= Ops::width) {
+    check.take(Ops::load(bytes));
+    i = Ops::width;
+  }
+  // Two blocks are passed at once when both are ASCII: one test for twice the bytes on text that
+  // is mostly ASCII, and on text that is not the test fails every time, so it is never mistaken.
+  for (; i + 2 * Ops::width <= size; i += 2 * Ops::width) {
+    const typename Ops::Vector first = Ops::load(bytes + i);
+    const typename Ops::Vector second = Ops::load(bytes + i + Ops::width);
+    if (Ops::is_ascii(Ops::either(first, second))) {
+      check.take_ascii(second);
+    } else {
+      check.take_at(bytes + i);
+      check.take_at(bytes + i + Ops::width);
+    }
+  }
   for (; i + Ops::width <= size; i += Ops::width) {
-    check.take(Ops::load(bytes + i));
+    check.take_at(bytes + i);
   }
   // The last bytes are checked with zeros after them: ASCII, which ends any sequence left open
   // as the end of the text would.

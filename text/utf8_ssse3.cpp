@@ -1,6 +1,7 @@
 // The UTF-8 verdict with SSSE3: sixteen bytes at a time.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "text/utf8_verdict.h"

@@ -5,17 +5,16 @@
 #include <span>
 #include <string_view>
 
-// The vector verdicts a build holds, by the processor it is built for. AVX2 stays out of the
-// Windows build, where MinGW's GCC may align 32-byte values on a stack aligned to 16 only (GCC bug
-// 54412). Every 64-bit Arm processor has NEON. There is no AVX-512 verdict: on the tool's walks
-// over an application log, CSV rows, JSON lines and short CRLF lines it took about 2% off the
-// AVX2 verdict's time (more on the log's long lines, nothing that showed on short rows), too
-// little to keep a third x86 verdict for; the work around each line's check costs more than the
-// check.
+// The vector verdicts a build holds, by the processor it is built for. AVX2 and AVX-512 stay out
+// of the Windows build, where MinGW's GCC may align 32- and 64-byte values on a stack aligned to
+// 16 only (GCC bug 54412). Every 64-bit Arm processor has NEON. AVX-512 earns its place since a
+// window's whole run of lines is checked at once: over 64 KiB runs of mixed text it takes about a
+// third less time than AVX2, where over single lines it took about 2%.
 #if defined(__x86_64__)
 #define TOVIK_HAVE_SSSE3_VERDICT 1
 #if !defined(_WIN32)
 #define TOVIK_HAVE_AVX2_VERDICT 1
+#define TOVIK_HAVE_AVX512_VERDICT 1
 #endif
 #elif defined(__aarch64__)
 #define TOVIK_HAVE_NEON_VERDICT 1
@@ -64,6 +63,15 @@ namespace avx2_verdict {
 /// As portable_verdict::is_well_formed, thirty-two bytes at a time; only where processor_runs.
 [[nodiscard]] bool is_well_formed(std::string_view text);
 }  // namespace avx2_verdict
+#endif
+
+#if defined(TOVIK_HAVE_AVX512_VERDICT)
+namespace avx512_verdict {
+/// Returns true when this processor has AVX-512 F and BW and the system saves their registers.
+[[nodiscard]] bool processor_runs();
+/// As portable_verdict::is_well_formed, sixty-four bytes at a time; only where processor_runs.
+[[nodiscard]] bool is_well_formed(std::string_view text);
+}  // namespace avx512_verdict
 #endif
 
 #if defined(TOVIK_HAVE_NEON_VERDICT)

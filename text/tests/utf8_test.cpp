@@ -189,11 +189,12 @@ std::string filler(std::size_t size, bool mixed) {
   return text;
 }
 
-// Blocks are 16 or 32 bytes, and the last one is taken from the end of the text: a sequence,
-// well-formed or not, at every place of a text of every length up to past four 32-byte blocks,
+// Blocks are 16, 32 or 64 bytes, taken first alone, then in pairs that pass at once when both are
+// ASCII, then alone again, and the last one is taken from the end of the text: a sequence,
+// well-formed or not, at every place of a text of every length up to past five 64-byte blocks,
 // after ASCII and after other sequences, gets the verdict it would get anywhere else. Every
-// straddle of a block's edge (and of the 16-byte halves within one) and every length of the last
-// block's part is among them.
+// straddle of a block's edge (and of the 16-byte lanes within one), of a pair's, and every length
+// of the last block's part is among them.
 TEST_P(VerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   const struct {
     std::string bytes;
@@ -215,7 +216,7 @@ TEST_P(VerdictTest, SequencesAtEveryPlaceOfShortTexts) {
   };
   const Utf8Verdict& verdict = GetParam();
   for (const bool mixed : {false, true}) {
-    for (std::size_t size = 0; size <= 140; ++size) {
+    for (std::size_t size = 0; size <= 330; ++size) {
       for (std::size_t at = 0; at < size; ++at) {
         for (const auto& piece : pieces) {
           if (piece.well_formed && at + piece.bytes.size() > size) {
@@ -306,7 +307,7 @@ TEST_P(VerdictTest, EmptyViewThatPointsNowhereIsNotCopied) {
 }
 
 // Each text fills an allocation of its own exactly, so that the address sanitizer sees a verdict
-// read a byte before or after it, at every length up to past six blocks of the widest verdict,
+// read a byte before or after it, at every length up to past three blocks of the widest verdict,
 // with its last sequence whole, cut short or wrong.
 TEST_P(VerdictTest, ReadsOnlyTheTextAtEveryLength) {
   const struct {
