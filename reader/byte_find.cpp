@@ -1,9 +1,11 @@
 // How often a byte stands in a run of bytes, and the first place of a short text there, sixteen
-// places at a time.
+// places at a time; the choice of the widest text search the processor runs.
 #include "reader/byte_find.h"
 
 #include <algorithm>
 #include <cstdint>
+
+#include "text/utf8_verdict.h"
 
 namespace tovik {
 namespace {
@@ -43,6 +45,8 @@ std::size_t count_byte(const char* begin, const char* end, char byte) {
   return count;
 }
 
+namespace portable_find {
+
 const char* find_text(const char* begin, const char* end, std::string_view needle) {
   // A place is a candidate where the needle's first, second and last bytes all lie: three
   // comparisons of sixteen places, and the rest compared only there, which on text is rarely.
@@ -71,6 +75,35 @@ const char* find_text(const char* begin, const char* end, std::string_view needl
     }
   }
   return end;
+}
+
+}  // namespace portable_find
+
+namespace {
+
+bool always() {
+  return true;
+}
+
+// The widest first, so that the first the processor runs is the fastest it runs. AVX2 is built
+// where its verdict is, and for the same reason.
+constexpr TextSearch searches[] = {
+#if defined(TOVIK_HAVE_AVX2_VERDICT)
+    {"AVX2", avx2_verdict::processor_runs, avx2_find::find_text},
+#endif
+    {"Portable", always, portable_find::find_text},
+};
+
+}  // namespace
+
+std::span<const TextSearch> text_searches() {
+  return searches;
+}
+
+const char* find_text(const char* begin, const char* end, std::string_view needle) {
+  static const auto chosen =
+      std::ranges::find_if(searches, [](const TextSearch& search) { return search.runs(); })->find;
+  return chosen(begin, end, needle);
 }
 
 }  // namespace tovik

@@ -9,26 +9,66 @@
 #include <string>
 
 namespace tovik {
+
+// Where argument-dependent lookup finds it, so that a failing search test names its search.
+void PrintTo(const TextSearch& search, std::ostream* out) {
+  *out << search.name;
+}
+
 namespace {
 
-TEST(FindTextTest, FindsTheFirstPlaceAsAPlainSearchDoesAtEveryPlaceAndLength) {
+// Each search on its own, where the processor runs it, whichever find_text would choose.
+class FindTextTest : public ::testing::TestWithParam<TextSearch> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs()) {
+      GTEST_SKIP() << "this processor does not run the " << GetParam().name << " search";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(FindTextTest, FindTextTest, ::testing::ValuesIn(text_searches()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Texts up to past two steps of the widest search and its needle, from every alignment of a step:
+// the needle at every place, near misses of its bytes all around it, and none at all.
+TEST_P(FindTextTest, FindsTheFirstPlaceAsAPlainSearchDoesAtEveryPlaceAndLength) {
+  const TextSearch& search = GetParam();
   std::mt19937 random(5);
-  for (const std::string needle : {"\nab", "\na", "\nTOVIK-NONE", "\n\xc3\xa9x", "\n\n"}) {
-    for (std::size_t size = 0; size < 90; ++size) {
+  for (const std::string needle : {"\nab", "\na", "\nTOVIK-NONE", "\n\xc3\xa9x", "\n\n", "\na\r"}) {
+    for (std::size_t size = 0; size < 160; ++size) {
+      const std::size_t from = size % 32;
       for (std::size_t at = 0; at + needle.size() <= size; ++at) {
         // Near misses everywhere: bytes of the needle in every order around the one placed.
-        std::string text(size, 'a');
+        std::string text(from + size, 'a');
         for (char& byte : text) {
           byte = needle[random() % needle.size()];
         }
-        text.replace(at, needle.size(), needle);
-        const char* found = find_text(text.data(), text.data() + text.size(), needle);
-        EXPECT_EQ(found - text.data(), static_cast<std::ptrdiff_t>(text.find(needle)))
+        text.replace(from + at, needle.size(), needle);
+        const char* begin = text.data() + from;
+        const char* found = search.find(begin, text.data() + text.size(), needle);
+        EXPECT_EQ(found - begin, static_cast<std::ptrdiff_t>(text.find(needle, from) - from))
             << ::testing::PrintToString(text) << " " << ::testing::PrintToString(needle);
       }
       const std::string none(size, needle.back() == 'x' ? 'y' : 'x');
-      EXPECT_EQ(find_text(none.data(), none.data() + none.size(), needle),
+      EXPECT_EQ(search.find(none.data(), none.data() + none.size(), needle),
                 none.data() + none.size());
+    }
+  }
+}
+
+// The first and the last byte at the needle's distance, with any other byte between them wrong:
+// a candidate that is not the needle is passed over, at every place of a step.
+TEST_P(FindTextTest, PassesOverCandidatesThatDifferInsideTheNeedle) {
+  const std::string needle = "\nTOVIK-NONE";
+  for (std::size_t at = 0; at < 100; ++at) {
+    for (std::size_t wrong = 1; wrong + 1 < needle.size(); ++wrong) {
+      std::string text(200, 'x');
+      text.replace(at, needle.size(), needle);
+      text[at + wrong] = 'x';
+      text.replace(150, needle.size(), needle);
+      EXPECT_EQ(GetParam().find(text.data(), text.data() + text.size(), needle) - text.data(), 150)
+          << at << " " << wrong;
     }
   }
 }

@@ -206,9 +206,11 @@ TEST(StepDifferentialTest, SearchesThatSkipGiveWhatSteppingLineByLineGives) {
     std::mt19937 random(static_cast<std::uint32_t>(chunk_len) + 1000);
     for (int file = 0; file < 3; ++file) {
       const std::string content = generated_file(random);
-      // Prefixes that match often, rarely, across bytes of a character, or never; and the first
-      // bytes of lines of the file, which match where the file has them.
-      std::vector<std::string> prefixes = {"", "a", "x", "ab", "\xc3", "\r", "xa", "zz"};
+      // Prefixes that match often, rarely, across bytes of a character, in a separator, or never;
+      // the first bytes of the file, which the first line matches; and the first bytes of lines
+      // of the file, which match where the file has them.
+      std::vector<std::string> prefixes = {
+          "", "a", "x", "ab", "\xc3", "\r", "x\r", "xa", "zz", content.substr(0, 1 + random() % 3)};
       for (int i = 0; i < 3; ++i) {
         const std::size_t at = content.find('\n', random() % content.size());
         if (at != std::string::npos) {
