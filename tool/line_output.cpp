@@ -2,13 +2,25 @@
 #include "tool/line_output.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
 #include "error/try.h"
 #include "reader/byte_find.h"
+#include "reader/byte_mask.h"
 
 namespace tovik {
+namespace {
+
+// Lines up to this long are copied in blocks of copy_block bytes, which may carry up to
+// copy_block - 1 bytes past the line: the buffer has that much room past its capacity, and the
+// run as much past the line's separator. Longer lines take memcpy, which copies them faster.
+constexpr std::size_t copy_block = 32;
+constexpr std::size_t copied_in_blocks = 256;
+
+}  // namespace
 
 std::size_t LineOutput::capacity_for(StreamKind kind) {
   switch (kind) {
@@ -34,7 +46,7 @@ LineOutput::LineOutput(Console& console)
       flush_each_line_(console.kind(StandardStream::Output) == StreamKind::Terminal),
       capacity_(capacity_for(console.kind(StandardStream::Output))),
       // Left uninitialised: a run that prints little touches few of its pages.
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + copy_block)) {}
 
 IoResult<void> LineOutput::write_line(std::string_view text) {
   // Most lines fit what is left of the buffer: one copy, and the line feed after it.
@@ -79,7 +91,75 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
   return last_ends ? IoResult<void>() : put("\n");
 }
 
+inline IoResult<void> LineOutput::write_line_between(const char* bytes, std::size_t size,
+                                                     std::size_t start, std::size_t separator) {
+  // The byte before the separator is the line's last, or for an empty line the line feed that
+  // ends the line before, which is in the run as `start` lies after it.
+  const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
+  if (len >= capacity_ - used_ || separator + copy_block > size) {
+    return write_line({bytes + start, len});
+  }
+  char* const to = buffer_.get() + used_;
+  const char* const from = bytes + start;
+  if (len <= copied_in_blocks) {
+    std::size_t copied = 0;
+    do {
+      std::memcpy(to + copied, from + copied, copy_block);
+      copied += copy_block;
+    } while (copied < len);
+  } else {
+    std::memcpy(to, from, len);
+  }
+  to[len] = line_feed;
+  used_ += len + 1;
+  return used_ == capacity_ ? flush() : IoResult<void>();
+}
+
 IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
+  if (flush_each_line_ || lines.empty()) {
+    return write_lines_last_first_one_at_a_time(lines);
+  }
+  // One pass from the run's end down: the line feeds of each stretch of byte_mask_len bytes as
+  // bits, taken from the highest. A line ends at the line feed above it and starts after the one
+  // below; the last byte is the last line's separator.
+  const char* const bytes = lines.data();
+  const std::size_t size = lines.size();
+  std::size_t separator = size - 1;
+  for (std::size_t stretch_end = separator; stretch_end > 0;) {
+    const std::size_t stretch = stretch_end >= byte_mask_len ? stretch_end - byte_mask_len : 0;
+    std::uint64_t line_feeds = stretch_end >= byte_mask_len
+                                   ? byte_mask(bytes + stretch, line_feed)
+                                   : byte_mask_of_first(bytes, stretch_end, line_feed);
+    if (line_feeds == 0 && stretch > 0) {
+      // A long line: memrchr finds its start sooner than stretch by stretch.
+      const char* before = find_last(bytes, stretch, line_feed);
+      if (before == nullptr) {
+        break;
+      }
+      const auto at = static_cast<std::size_t>(before - bytes);
+      TRY(write_line_between(bytes, size, at + 1, separator));
+      separator = at;
+      stretch_end = at;
+      continue;
+    }
+    while (line_feeds != 0) {
+      const auto place = static_cast<std::size_t>(std::bit_width(line_feeds) - 1);
+      line_feeds ^= std::uint64_t{1} << place;
+      const std::size_t before = stretch + place;
+      TRY(write_line_between(bytes, size, before + 1, separator));
+      separator = before;
+    }
+    stretch_end = stretch;
+  }
+  // The run's first line starts at its first byte.
+  std::string_view first = lines.substr(0, separator);
+  if (first.ends_with('\r')) {
+    first.remove_suffix(1);
+  }
+  return write_line(first);
+}
+
+IoResult<void> LineOutput::write_lines_last_first_one_at_a_time(std::string_view lines) {
   // Each line ends at a line feed and starts after the one before it, or at the run's start.
   const std::span<const char> bytes(lines);
   std::size_t end = bytes.size();
