@@ -14,11 +14,10 @@
 namespace tovik {
 namespace {
 
-// Lines up to this long are copied in blocks of copy_block bytes, which may carry up to
-// copy_block - 1 bytes past the line: the buffer has that much room past its capacity, and the
-// run as much past the line's separator. Longer lines take memcpy, which copies them faster.
+// Short lines are copied in blocks of copy_block bytes, which may carry up to copy_block - 1
+// bytes past the line: the buffer has that much room past its capacity, and the run as much past
+// the line's separator. Long lines take memcpy, which copies them faster.
 constexpr std::size_t copy_block = 32;
-constexpr std::size_t copied_in_blocks = 256;
 
 }  // namespace
 
@@ -91,39 +90,50 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
   return last_ends ? IoResult<void>() : put("\n");
 }
 
-inline IoResult<void> LineOutput::write_line_between(const char* bytes, std::size_t size,
-                                                     std::size_t start, std::size_t separator) {
-  // The byte before the separator is the line's last, or for an empty line the line feed that
-  // ends the line before, which is in the run as `start` lies after it.
-  const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
-  if (len >= capacity_ - used_ || separator + copy_block > size) {
-    return write_line({bytes + start, len});
-  }
-  char* const to = buffer_.get() + used_;
-  const char* const from = bytes + start;
-  if (len <= copied_in_blocks) {
-    std::size_t copied = 0;
-    do {
-      std::memcpy(to + copied, from + copied, copy_block);
-      copied += copy_block;
-    } while (copied < len);
-  } else {
-    std::memcpy(to, from, len);
-  }
-  to[len] = line_feed;
-  used_ += len + 1;
-  return used_ == capacity_ ? flush() : IoResult<void>();
-}
-
 IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
   if (flush_each_line_ || lines.empty()) {
     return write_lines_last_first_one_at_a_time(lines);
   }
+  const char* const bytes = lines.data();
+  const std::size_t size = lines.size();
+  // The block's end is kept here rather than in used_, so that it stays in a register: each line
+  // copied into the block is a store through a char pointer, which may alias any field.
+  char* const block = buffer_.get();
+  char* const block_end = block + capacity_;
+  char* out = block + used_;
+  // Writes the line from `start`, just after a line feed, to the line feed at `separator`, as
+  // write_line writes it. A line that leaves room in the block, and whose copy reads nothing past
+  // the run, is copied here: a short one in blocks of copy_block, a long one by memcpy. Any other
+  // line, and a failure, is write_line's.
+  const auto write_between = [&]<bool short_line>(std::size_t start,
+                                                  std::size_t separator) -> IoResult<void> {
+    // The byte before the separator is the line's last, or for an empty line the line feed that
+    // ends the line before, which is in the run as `start` lies after it.
+    const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
+    if (len + 1 < static_cast<std::size_t>(block_end - out) && separator + copy_block <= size)
+        [[likely]] {
+      const char* const from = bytes + start;
+      if constexpr (short_line) {
+        std::size_t copied = 0;
+        do {
+          std::memcpy(out + copied, from + copied, copy_block);
+          copied += copy_block;
+        } while (copied < len);
+      } else {
+        std::memcpy(out, from, len);
+      }
+      out[len] = line_feed;
+      out += len + 1;
+      return {};
+    }
+    used_ = static_cast<std::size_t>(out - block);
+    IoResult<void> written = write_line({bytes + start, len});
+    out = block + used_;
+    return written;
+  };
   // One pass from the run's end down: the line feeds of each stretch of byte_mask_len bytes as
   // bits, taken from the highest. A line ends at the line feed above it and starts after the one
   // below; the last byte is the last line's separator.
-  const char* const bytes = lines.data();
-  const std::size_t size = lines.size();
   std::size_t separator = size - 1;
   for (std::size_t stretch_end = separator; stretch_end > 0;) {
     const std::size_t stretch = stretch_end >= byte_mask_len ? stretch_end - byte_mask_len : 0;
@@ -137,20 +147,24 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
         break;
       }
       const auto at = static_cast<std::size_t>(before - bytes);
-      TRY(write_line_between(bytes, size, at + 1, separator));
+      TRY(write_between.operator()<false>(at + 1, separator));
       separator = at;
       stretch_end = at;
       continue;
     }
+    // A line whose start is found here ends in this stretch or the one above, as a stretch with
+    // no line feed is passed by memrchr: it is shorter than two stretches.
     while (line_feeds != 0) {
-      const auto place = static_cast<std::size_t>(std::bit_width(line_feeds) - 1);
-      line_feeds ^= std::uint64_t{1} << place;
+      const auto place =
+          static_cast<std::size_t>((byte_mask_len - 1) ^ std::countl_zero(line_feeds));
+      line_feeds &= ~(std::uint64_t{1} << place);
       const std::size_t before = stretch + place;
-      TRY(write_line_between(bytes, size, before + 1, separator));
+      TRY(write_between.operator()<true>(before + 1, separator));
       separator = before;
     }
     stretch_end = stretch;
   }
+  used_ = static_cast<std::size_t>(out - block);
   // The run's first line starts at its first byte.
   std::string_view first = lines.substr(0, separator);
   if (first.ends_with('\r')) {

@@ -45,10 +45,6 @@ class LineOutput {
   [[nodiscard]] IoResult<void> flush();
 
  private:
-  /// Writes the line of the run `bytes` of `size` bytes that starts at `start`, just after a line
-  /// feed, and ends at the line feed at `separator`, as write_line writes it. Fails as write_line.
-  IoResult<void> write_line_between(const char* bytes, std::size_t size, std::size_t start,
-                                    std::size_t separator);
   /// As write_lines_last_first, one line at a time by write_line.
   IoResult<void> write_lines_last_first_one_at_a_time(std::string_view lines);
   IoResult<void> put(std::string_view bytes);

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "error/try.h"
 #include "tests/support/memory_console.h"
 
 namespace tovik {
@@ -238,6 +242,89 @@ TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
   EXPECT_EQ(written, std::unexpected(IoError::from_os_code(EPIPE)));
   EXPECT_EQ(console.failed_output_writes, 1U);
   EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
+}
+
+// A run of whole lines for write_lines_last_first, and its lines as write_line takes them: lines
+// empty, short, across one or two stretches of the line feed masks, longer than a block, ending
+// in LF or CRLF, with carriage returns inside, totalling up to three blocks.
+struct GeneratedRun {
+  std::string bytes;
+  std::vector<std::string> last_first;
+};
+
+GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
+  const std::size_t longest[] = {0, 3, 8, 40, 70, 140, 300};
+  GeneratedRun run;
+  const std::size_t size = random() % (3 * block);
+  while (run.bytes.size() < size) {
+    const std::size_t len =
+        random() % 50 == 0 ? block + random() % block : random() % (longest[random() % 7] + 1);
+    std::string line(len, 'a');
+    for (char& byte : line) {
+      byte = random() % 16 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
+    }
+    const bool crlf = random() % 2 == 0;
+    run.bytes += line + (crlf ? "\r\n" : "\n");
+    // A carriage return that ends a line's text stands before its line feed, and is taken as
+    // the separator's.
+    if (!crlf && line.ends_with('\r')) {
+      line.pop_back();
+    }
+    run.last_first.insert(run.last_first.begin(), line);
+  }
+  return run;
+}
+
+// Lines written last-first together come out as each written alone in that order: the same bytes
+// in the same writes, from every fill of the block before them, and, where the output takes only
+// so much, the same failure once, the same bytes before it and nothing more at the flush. Each run
+// is held in a heap block of its own size, so that the address sanitizer sees a read past it.
+TEST(LineOutputTest, LinesWrittenLastFirstTogetherMakeTheWritesOfEachWrittenAlone) {
+  std::mt19937 random(31);
+  for (const StreamKind kind : every_kind) {
+    const std::size_t block = LineOutput::capacity_for(kind);
+    for (int i = 0; i < (kind == StreamKind::File ? 8 : 40); ++i) {
+      const GeneratedRun run = generated_run(random, block);
+      const auto held = std::make_unique<char[]>(run.bytes.size());
+      std::copy(run.bytes.begin(), run.bytes.end(), held.get());
+      const std::string before(random() % block, 'b');
+      const bool fails = i % 2 == 1;
+      const std::size_t room = random() % (before.size() + run.bytes.size() + 2);
+      SCOPED_TRACE(std::string(name_of(kind)) + ", run " + std::to_string(i) + " of " +
+                   std::to_string(run.bytes.size()) + " bytes after " +
+                   std::to_string(before.size()) +
+                   (fails ? ", room " + std::to_string(room) : std::string()));
+      const auto written = [&](const auto& write_run) {
+        MemoryConsole console = console_of(kind);
+        if (fails) {
+          console.output_failure = IoError::from_os_code(ENOSPC);
+          console.output_room = room;
+        }
+        LineOutput out(console);
+        IoResult<void> ended = out.write_line(before);
+        if (ended) {
+          ended = write_run(out);
+        }
+        if (ended) {
+          ended = out.flush();
+        } else {
+          EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
+        }
+        return std::tuple(output_writes(console), console.output, ended,
+                          console.failed_output_writes);
+      };
+      const auto together = written([&](LineOutput& out) {
+        return out.write_lines_last_first(std::string_view(held.get(), run.bytes.size()));
+      });
+      const auto alone = written([&](LineOutput& out) -> IoResult<void> {
+        for (const std::string& line : run.last_first) {
+          TRY(out.write_line(line));
+        }
+        return {};
+      });
+      ASSERT_EQ(together, alone);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // bytes out, the same report and the reader on the same line, at every chunk length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -55,6 +58,8 @@ struct WalkCase {
   std::size_t cut_after_read = 0;
   std::size_t cut_to = 0;
   StreamKind kind = StreamKind::Pipe;
+  /// Standard output takes this many bytes and then fails with ENOSPC, when set.
+  std::optional<std::size_t> output_room;
 };
 
 // Runs start over `content` as `how` does it and returns what it wrote, how it ended and where the
@@ -72,6 +77,10 @@ std::string started(const std::string& content, const WalkCase& run, Start how) 
       *TovikReader::from_file_with_chunk_len(std::move(file), random, run.chunk_len, run.sizes));
   MemoryConsole console;
   console.output_kind = run.kind;
+  if (run.output_room) {
+    console.output_failure = IoError::from_os_code(ENOSPC);
+    console.output_room = *run.output_room;
+  }
   IoResult<void> ended;
   {
     LineOutput out(console);
@@ -108,9 +117,10 @@ TEST(WalkDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChu
           const std::size_t cut_to = random() % content.size();
           for (const bool cut : {false, true}) {
             // On a terminal each line goes out by itself: both kinds of output are tried.
-            const WalkCase run{chunk_len, sizes,
-                               cut,       cut_after_read,
-                               cut_to,    file % 2 == 0 ? StreamKind::Pipe : StreamKind::Terminal};
+            const WalkCase run{chunk_len,   sizes,
+                               cut,         cut_after_read,
+                               cut_to,      file % 2 == 0 ? StreamKind::Pipe : StreamKind::Terminal,
+                               std::nullopt};
             const std::string count = std::to_string(wanted);
             const std::string want =
                 started(content, run, [&](TovikReader& reader, LineOutput& out) {
@@ -127,6 +137,59 @@ TEST(WalkDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChu
                                  << (cut ? ", cut to " + std::to_string(cut_to) + " after read " +
                                                std::to_string(cut_after_read)
                                          : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+// end through the tool's windows and others over files of hundreds of KiB: runs of hundreds of
+// lines, each line crossing the line feed masks' stretches anywhere, the output block filled
+// many times and mid-line, a write that fails mid-run, and a file cut mid-walk.
+TEST(WalkDifferentialTest, LongEndWalksWriteWhatLineByLineWritesThroughFullAndFailingOutput) {
+  const WindowSizes windows[] = {WindowSizes{},
+                                 {.align = 16, .first_fill_len = 64, .window_len = 4096}};
+  std::mt19937 random(2100);
+  for (int file = 0; file < 6; ++file) {
+    std::string content;
+    while (content.size() < 150000 + 50000 * static_cast<std::size_t>(file)) {
+      content += testing::generated_file(random);
+    }
+    // Bad bytes would end most walks near the end: one at most, anywhere.
+    std::erase(content, '\xff');
+    if (file % 2 == 1) {
+      content[random() % content.size()] = '\xff';
+    }
+    for (const std::size_t chunk_len : {1, 7, 200, 299}) {
+      for (const WindowSizes& sizes : windows) {
+        for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File}) {
+          const std::size_t room = random() % content.size();
+          const std::size_t cut_after_read = random() % 40;
+          const std::size_t cut_to = random() % content.size();
+          for (int variant = 0; variant < 3; ++variant) {
+            // Uncut into an output that takes everything, into one that fails, and cut.
+            WalkCase run{.chunk_len = chunk_len, .sizes = sizes, .kind = kind, .output_room = {}};
+            if (variant == 1) {
+              run.output_room = room;
+            } else if (variant == 2) {
+              run.cut = true;
+              run.cut_after_read = cut_after_read;
+              run.cut_to = cut_to;
+            }
+            std::string want = started(content, run, end_step_by_step);
+            std::string got = started(content, run, [](TovikReader& reader, LineOutput& out) {
+              return run_end(reader, "x", out);
+            });
+            if (run.output_room) {
+              // A write fails after the reader has stepped over the lines it writes: a run's
+              // at once, a step's one by one. The run ends there, so where the reader stands
+              // then matters to nothing.
+              want.erase(want.rfind(" @"));
+              got.erase(got.rfind(" @"));
+            }
+            ASSERT_EQ(got, want) << "file " << file << ", chunk " << chunk_len << ", window "
+                                 << sizes.window_len << ", variant " << variant;
           }
         }
       }
