@@ -145,12 +145,7 @@ class BlockCheck {
   // A block with at least three bytes of the text before it: those are loaded from where they lie,
   // which costs less than shifting them in from the block before.
   void take_at(const char* at) {
-    const Vector input = Ops::load(at);
-    if (Ops::is_ascii(input)) {
-      take_ascii(input);
-      return;
-    }
-    judge(input, Ops::load(at - 1), Ops::load(at - 2), Ops::load(at - 3));
+    judge(Ops::load(at), Ops::load(at - 1), Ops::load(at - 2), Ops::load(at - 3));
   }
 
   // A block of ASCII alone, which ends any sequence left open before it.
@@ -204,8 +199,9 @@ bool blocks_well_formed(const char* bytes, std::size_t size) {
     check.take(Ops::load(bytes));
     i = Ops::width;
   }
-  // Two blocks are passed at once when both are ASCII: one test for twice the bytes on text that
-  // is mostly ASCII, and on text that is not the test fails every time, so it is never mistaken.
+  // Two blocks are passed at once when both are ASCII, and otherwise both are judged whole: one
+  // test for twice the bytes, which on text mostly of one kind or the other is rarely mistaken,
+  // where a test of each block is a coin toss on text of ASCII words among others.
   for (; i + 2 * Ops::width <= size; i += 2 * Ops::width) {
     const typename Ops::Vector first = Ops::load(bytes + i);
     const typename Ops::Vector second = Ops::load(bytes + i + Ops::width);
