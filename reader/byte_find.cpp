@@ -85,9 +85,12 @@ bool always() {
   return true;
 }
 
-// The widest first, so that the first the processor runs is the fastest it runs. AVX2 is built
-// where its verdict is, and for the same reason.
+// The widest first, so that the first the processor runs is the fastest it runs. AVX-512 and AVX2
+// are built where their verdicts are, and for the same reason.
 constexpr TextSearch searches[] = {
+#if defined(TOVIK_HAVE_AVX512_VERDICT)
+    {"AVX512", avx512_verdict::processor_runs, avx512_find::find_text},
+#endif
 #if defined(TOVIK_HAVE_AVX2_VERDICT)
     {"AVX2", avx2_verdict::processor_runs, avx2_find::find_text},
 #endif

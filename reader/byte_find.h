@@ -56,4 +56,9 @@ namespace avx2_find {
 const char* find_text(const char* begin, const char* end, std::string_view needle);
 }  // namespace avx2_find
 
+namespace avx512_find {
+/// As find_text, sixty-four places at a time; only where the processor has AVX-512 F and BW.
+const char* find_text(const char* begin, const char* end, std::string_view needle);
+}  // namespace avx512_find
+
 }  // namespace tovik

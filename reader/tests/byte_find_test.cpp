@@ -36,8 +36,8 @@ TEST_P(FindTextTest, FindsTheFirstPlaceAsAPlainSearchDoesAtEveryPlaceAndLength) 
   const TextSearch& search = GetParam();
   std::mt19937 random(5);
   for (const std::string needle : {"\nab", "\na", "\nTOVIK-NONE", "\n\xc3\xa9x", "\n\n", "\na\r"}) {
-    for (std::size_t size = 0; size < 160; ++size) {
-      const std::size_t from = size % 32;
+    for (std::size_t size = 0; size < 300; ++size) {
+      const std::size_t from = size % 64;
       for (std::size_t at = 0; at + needle.size() <= size; ++at) {
         // Near misses everywhere: bytes of the needle in every order around the one placed.
         std::string text(from + size, 'a');
@@ -61,13 +61,13 @@ TEST_P(FindTextTest, FindsTheFirstPlaceAsAPlainSearchDoesAtEveryPlaceAndLength) 
 // a candidate that is not the needle is passed over, at every place of a step.
 TEST_P(FindTextTest, PassesOverCandidatesThatDifferInsideTheNeedle) {
   const std::string needle = "\nTOVIK-NONE";
-  for (std::size_t at = 0; at < 100; ++at) {
+  for (std::size_t at = 0; at < 140; ++at) {
     for (std::size_t wrong = 1; wrong + 1 < needle.size(); ++wrong) {
-      std::string text(200, 'x');
+      std::string text(300, 'x');
       text.replace(at, needle.size(), needle);
       text[at + wrong] = 'x';
-      text.replace(150, needle.size(), needle);
-      EXPECT_EQ(GetParam().find(text.data(), text.data() + text.size(), needle) - text.data(), 150)
+      text.replace(250, needle.size(), needle);
+      EXPECT_EQ(GetParam().find(text.data(), text.data() + text.size(), needle) - text.data(), 250)
           << at << " " << wrong;
     }
   }
