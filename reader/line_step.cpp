@@ -260,23 +260,30 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
         break;
       }
       line_end = TRY(find_end_line());
-      if (!TRY(ends_at_passed_byte(left))) {
+      if (!ends_at_passed_byte(left)) {
         return std::unexpected(changed_while_read(line_begin, line_end));
       }
       break;
     }
-    case LineStep::Forward:
+    case LineStep::Forward: {
       if (line_end == file_len) {
         return false;
       }
+      const std::uint64_t left_end = line_end;
       line_begin = line_end;
+      bool separator_moved = false;
       if (!steps_in_windows || !start_forward_in_window()) {
         line_begin = TRY(find_start_line(LineStep::Forward));
+        separator_moved = !starts_after_separator(left_end);
       }
       if (!steps_in_windows || !end_in_window()) {
         line_end = TRY(find_end_line());
       }
+      if (separator_moved) {
+        return std::unexpected(changed_while_read(line_begin, line_end));
+      }
       break;
+    }
     case LineStep::Random:
       line_begin = TRY(uniform_below(file_len, *random));
       line_begin = TRY(find_start_line(LineStep::Random));
@@ -313,10 +320,33 @@ std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t lef
   }
   const std::optional<ReadWindow::Held> held = file.window_at(left_end);
   const std::optional<std::uint64_t> found = held ? first_line_feed(*held, left_end) : std::nullopt;
-  if (!found) {
+  // The line feed that ends the line left lies at its end, or after a carriage return there. One
+  // farther on is read from a file rewritten since that end was found: the scan finds it too,
+  // and the step reports it.
+  if (!found || (*found != left_end && (*found != left_end + 1 ||
+                                        held->bytes[left_end - held->begin] != carriage_return))) {
     return std::nullopt;
   }
   return *found + 1;
+}
+
+bool TovikReader::starts_after_separator(std::uint64_t left_end) const {
+  // Before the first line, the file's first byte starts it.
+  if (left_end == 0 && line_begin == 0) {
+    return true;
+  }
+  if (line_begin == left_end + 1) {
+    return true;
+  }
+  if (line_begin != left_end + 2) {
+    return false;
+  }
+  // A carriage return before the line feed, or a line feed erased there with an empty line's
+  // line feed after it. The window that holds the byte, as the scan read it, tells them apart;
+  // without one, as in the scans' own tests, the scan is trusted, so that a reader without
+  // windows reads only what its scans read.
+  const std::optional<std::span<const char>> held = file.held_bytes(left_end, 1);
+  return !held || held->front() == carriage_return;
 }
 
 bool TovikReader::end_in_window() {
@@ -374,7 +404,7 @@ std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) co
   return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
 }
 
-IoResult<bool> TovikReader::ends_at_passed_byte(std::uint64_t left) {
+bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
   // The scan for the line's start passed over the byte before `left`: the line feed that ends the
   // line, a carriage return before it being part of the separator, or the file's last byte when
   // the step left the end of the file. An end anywhere else was read from a file rewritten
@@ -390,15 +420,11 @@ IoResult<bool> TovikReader::ends_at_passed_byte(std::uint64_t left) {
     return false;
   }
   // Two bytes before: a carriage return before the line feed, or a line feed written there. The
-  // window that holds the byte, as the end scan read it, tells them apart; without one, the byte
-  // is read again.
-  char before = 0;
-  if (const std::optional<std::span<const char>> held = file.held_bytes(line_end, 1)) {
-    before = held->front();
-  } else {
-    TRY(read_bytes(line_end, std::span(&before, 1)));
-  }
-  return before == carriage_return;
+  // window that holds the byte, as the end scan read it, tells them apart; without one, as in
+  // the scans' own tests, the scan is trusted, so that a reader without windows reads only what
+  // its scans read.
+  const std::optional<std::span<const char>> held = file.held_bytes(line_end, 1);
+  return !held || held->front() == carriage_return;
 }
 
 bool TovikReader::step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held) {

@@ -138,12 +138,16 @@ class TovikReader {
   /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
   /// without a scan; nothing where they do not hold its line feed.
   std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
+  /// Returns true when the line a Forward step's scan found starts just after the separator of
+  /// the line that ended at `left_end`; false when the file changed since that end was found and
+  /// the separator is gone.
+  bool starts_after_separator(std::uint64_t left_end) const;
   bool end_in_window();
   bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
   /// Returns true when the current line, found by a Backward step's scans from the line that
   /// started at `left`, ends at the byte its scan for the start passed over; false when the file
-  /// changed between the scans. Fails as read_bytes.
-  IoResult<bool> ends_at_passed_byte(std::uint64_t left);
+  /// changed between the scans.
+  bool ends_at_passed_byte(std::uint64_t left) const;
   /// Returns what ends the line before the one that starts at `left`, read from `held`, the
   /// window that holds the byte before `left`: nothing when the byte before that is held by no
   /// window, or when the byte before `left` is no line feed though it is not the file's last.

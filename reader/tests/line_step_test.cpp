@@ -454,8 +454,9 @@ TEST(ReadLineTest, ALastLineCutByALineFeedBetweenTheBackwardScansIsReported) {
       // it again.
       {long_last, WindowSizes{}, 1, 19'000, "6 and ending at byte: 19000"},
       {long_last, std::nullopt, 0, 19'900, "6 and ending at byte: 19900"},
-      // Two bytes before the end, where a carriage return before a final line feed would be.
-      {"first\nxy", std::nullopt, 0, 6, "6 and ending at byte: 6"},
+      // Two bytes before the end, where a carriage return before a final line feed would be: the
+      // window the end scan read it into holds a line feed.
+      {long_last, WindowSizes{}, 1, 20'004, "6 and ending at byte: 20004"},
   };
   for (const Case& c : cases) {
     std::shared_ptr<MemoryFileLog> log;

@@ -475,10 +475,10 @@ std::string model_output(const std::string& content, const std::vector<std::stri
 }
 
 // A line feed written into a long line after any one of a run's reads, at places around the
-// windows' edges, through whole and short reads: the run prints what the file held before the
-// change or what it holds after it, or the lines of either up to the change and then one report
-// of it. Never a piece of a line as if it were whole, nor a line twice or out of order.
-TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport) {
+// windows' edges, or a line feed erased, through whole and short reads: the run prints what the
+// file held before the change or what it holds after it, or the lines of either up to the change
+// and then one report of it. Never a piece of a line as if it were whole, nor a line left out.
+TEST(RunToolTest, ALineFeedWrittenOrErasedAfterAnyReadGivesTheLinesOfOneFileOrTheReport) {
   const std::string long_line(40'000, 'x');
   const struct File {
     const char* name;
@@ -490,6 +490,9 @@ TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport)
       {"a long line across windows", "first\n" + long_line + "\nlast\n", 6, 40'000},
       {"a long last line without a separator", "first\n" + std::string(70'000, 'x'), 6, 70'000},
       {"a line of half a window", "first\n" + std::string(32'768, 'x') + "\nlast\n", 6, 32'768},
+      // Under half a window, read through the small first fills; an empty line after it.
+      {"a line across the first fills", "first\n" + std::string(20'000, 'x') + "\n\nlast\n", 6,
+       20'000},
       // The first fill's last byte is a line feed, and the second's line ends at its last byte.
       {"line feeds at the ends of fills",
        std::string(4'095, 'a') + "\n" + std::string(12'287, 'x') + "\nlast", 4'096, 12'287},
@@ -507,6 +510,7 @@ TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport)
         command_line.words = words;
         std::optional<std::size_t> change_after;
         std::size_t changed_at = 0;
+        char changed_to = 0;
         // The log outlives the file: the count of reads is taken once the run has ended.
         std::shared_ptr<MemoryFileLog> last_log;
         const FileOpener open_file =
@@ -515,7 +519,7 @@ TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport)
           log->record_reads = false;
           log->max_per_read = per_read;
           log->change_after_read = change_after;
-          log->change = [&](std::string& bytes) { bytes[changed_at] = '\n'; };
+          log->change = [&](std::string& bytes) { bytes[changed_at] = changed_to; };
           last_log = log;
           return std::move(opened);
         };
@@ -526,12 +530,22 @@ TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport)
         const std::size_t reads = last_log->read_count;
         const std::string before = model_output(file.content, words);
         ASSERT_EQ(unchanged.output, before) << file.name;
+        std::vector<std::pair<std::size_t, char>> changes;
         for (const std::size_t into :
              {std::size_t{1}, std::size_t{199}, std::size_t{200}, file.length / 2,
               file.length - 200, file.length - 2, file.length - 1}) {
-          changed_at = file.begin + into;
+          changes.emplace_back(file.begin + into, '\n');
+        }
+        for (std::size_t at = 0; at < file.content.size(); ++at) {
+          if (file.content[at] == '\n') {
+            changes.emplace_back(at, ' ');
+          }
+        }
+        for (const auto& [at, to] : changes) {
+          changed_at = at;
+          changed_to = to;
           std::string changed_content = file.content;
-          changed_content[changed_at] = '\n';
+          changed_content[changed_at] = changed_to;
           const std::string after = model_output(changed_content, words);
           for (std::size_t read = 0; read < reads; ++read) {
             change_after = read;
@@ -547,7 +561,8 @@ TEST(RunToolTest, ALineFeedWrittenAfterAnyReadGivesTheLinesOfOneFileOrTheReport)
             const bool reported = status == 1 && std::regex_match(changed.error, report) &&
                                   (prefix_of(before) || prefix_of(after));
             ASSERT_TRUE(whole || reported)
-                << file.name << ", " << words[0] << " " << words[1] << ", a line feed at "
+                << file.name << ", " << words[0] << " " << words[1] << ", "
+                << (changed_to == '\n' ? "a line feed written at " : "the line feed erased at ")
                 << changed_at << " after read " << read << " of " << reads
                 << (per_read ? ", short reads" : "") << ": status " << status << ", "
                 << changed.output.size() << " bytes out, error " << changed.error;
