@@ -342,9 +342,10 @@ bool TovikReader::starts_after_separator(std::uint64_t left_end) const {
     return false;
   }
   // A carriage return before the line feed, or a line feed erased there with an empty line's
-  // line feed after it. The window that holds the byte, as the scan read it, tells them apart;
-  // without one, as in the scans' own tests, the scan is trusted, so that a reader without
-  // windows reads only what its scans read.
+  // line feed after it. The window that holds the byte, as the scan read it, tells them apart.
+  // None holds it only where the scans' reads go around the windows, as only the scans' own
+  // tests make them (no windows, or chunks of half a window or more): the scan is trusted there,
+  // so that such a reader reads only what its scans read.
   const std::optional<std::span<const char>> held = file.held_bytes(left_end, 1);
   return !held || held->front() == carriage_return;
 }
@@ -420,9 +421,10 @@ bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
     return false;
   }
   // Two bytes before: a carriage return before the line feed, or a line feed written there. The
-  // window that holds the byte, as the end scan read it, tells them apart; without one, as in
-  // the scans' own tests, the scan is trusted, so that a reader without windows reads only what
-  // its scans read.
+  // window that holds the byte, as the end scan read it, tells them apart. None holds it only
+  // where the scans' reads go around the windows, as only the scans' own tests make them (no
+  // windows, or chunks of half a window or more): the scan is trusted there, so that such a
+  // reader reads only what its scans read.
   const std::optional<std::span<const char>> held = file.held_bytes(line_end, 1);
   return !held || held->front() == carriage_return;
 }

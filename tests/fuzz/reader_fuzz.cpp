@@ -47,8 +47,17 @@ void require(bool holds, Describe&& describe) {
 }
 
 // What another process does to the file after one of the reader's reads: cuts it short, makes it
-// longer than it was measured, writes a line feed into a line, or makes every later read fail.
-enum class FileChange { None, Shorten, Grow, WriteLineFeed, FailReads, kMaxValue = FailReads };
+// longer than it was measured, writes a line feed into a line or a space over a line feed, or
+// makes every later read fail.
+enum class FileChange {
+  None,
+  Shorten,
+  Grow,
+  WriteLineFeed,
+  EraseLineFeed,
+  FailReads,
+  kMaxValue = FailReads
+};
 
 /// The error a file whose reads fail gives.
 const IoError read_failure = IoError::from_os_code(5);
@@ -92,7 +101,7 @@ class FuzzedFile final : public RandomAccessFile {
         into[i] = "grown\r\n"[(offset + i) % 7];
       }
       if (rewritten_ && change_at_ >= offset && change_at_ - offset < count) {
-        into[static_cast<std::size_t>(change_at_ - offset)] = '\n';
+        into[static_cast<std::size_t>(change_at_ - offset)] = byte_;
       }
     }
     if (reads_++ == change_after_read_) {
@@ -104,11 +113,12 @@ class FuzzedFile final : public RandomAccessFile {
   void shorten_to(std::uint64_t length) { readable_len_ = length; }
 
   /// Makes `change` happen once read number `after_read` (from 0) has given its bytes. A Shorten
-  /// cuts the file to `at` bytes; a WriteLineFeed writes one at `at`.
-  void change_after(std::size_t after_read, FileChange change, std::uint64_t at) {
+  /// cuts the file to `at` bytes; WriteLineFeed and EraseLineFeed write `byte` at `at`.
+  void change_after(std::size_t after_read, FileChange change, std::uint64_t at, char byte) {
     change_after_read_ = after_read;
     change_ = change;
     change_at_ = at;
+    byte_ = byte;
   }
 
  private:
@@ -123,6 +133,7 @@ class FuzzedFile final : public RandomAccessFile {
         readable_len_ = content_.size() + 4096;
         break;
       case FileChange::WriteLineFeed:
+      case FileChange::EraseLineFeed:
         rewritten_ = true;
         break;
       case FileChange::FailReads:
@@ -139,8 +150,8 @@ class FuzzedFile final : public RandomAccessFile {
   std::size_t change_after_read_ = SIZE_MAX;
   FileChange change_ = FileChange::None;
   std::uint64_t change_at_ = 0;
-  /// Once the change has been made: the byte at change_at_ reads as a line feed, or every read
-  /// fails.
+  char byte_ = 0;
+  /// Once the change has been made: the byte at change_at_ reads as byte_, or every read fails.
   bool rewritten_ = false;
   bool failing_ = false;
 };
@@ -241,8 +252,9 @@ struct CommandRun {
   std::optional<std::size_t> output_room;
   FileChange change = FileChange::None;
   std::size_t change_after_read = 0;
-  /// Where the file is cut, or the line feed written.
+  /// Where the file is cut, or the byte rewritten, and what it is rewritten to.
   std::uint64_t change_at = 0;
+  char rewritten_to = 0;
 };
 
 // What a command printed to standard output, and the failure it ended with.
@@ -720,9 +732,9 @@ class ReaderCheck {
     const Printed got = printed_by(run);
     std::array<Printed, 2> versions_held{expected_output(content_, lines_, run)};
     std::span<const Printed> versions(versions_held.data(), 1);
-    if (run.change == FileChange::WriteLineFeed) {
+    if (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed) {
       rewritten.assign(content_);
-      rewritten[run.change_at] = '\n';
+      rewritten[run.change_at] = run.rewritten_to;
       model_line_bounds(rewritten, rewritten_lines);
       versions_held[1] = expected_output(rewritten, rewritten_lines, run);
       versions = versions_held;
@@ -768,7 +780,7 @@ class ReaderCheck {
   /// held go out before the outcome, and a failure to write them is the one reported.
   Printed printed_by(const CommandRun& run) const {
     auto owned_file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
-    owned_file->change_after(run.change_after_read, run.change, run.change_at);
+    owned_file->change_after(run.change_after_read, run.change, run.change_at, run.rewritten_to);
     auto reader = TovikReader::from_file_with_chunk_len(std::move(owned_file), fuzzed_bits,
                                                         chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
@@ -803,7 +815,8 @@ class ReaderCheck {
   /// Returns the run's every setting and the content, for a mismatch to be made again in a test.
   std::string describe_run(const CommandRun& run) const {
     static constexpr std::array commands{"start", "end", "search"};
-    static constexpr std::array changes{"none", "shorten", "grow", "write line feed", "fail reads"};
+    static constexpr std::array changes{
+        "none", "shorten", "grow", "write line feed", "erase line feed", "fail reads"};
     std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) + " count " +
                        std::to_string(run.count) + " prefix «" + shown(run.prefix) +
                        "», output kind " + std::to_string(static_cast<int>(run.output_kind)) +
@@ -835,6 +848,7 @@ class ReaderCheck {
                first >= run.change_at && first < content_.size() &&
                error == ends_before_length(first, content_.size());
       case FileChange::WriteLineFeed:
+      case FileChange::EraseLineFeed:
         return std::sscanf(message.c_str(),
                            "The line starting at byte: %llu and ending at byte: %llu", &first,
                            &second) == 2 &&
@@ -909,15 +923,39 @@ CommandRun command_run(FuzzedDataProvider& in, Walk walk) {
 }
 
 /// Fits `run` to the content: the room of a full output to its size, and the change to the place
-/// `at`, where the file is cut or a line feed written; and gives it the prefix to search for.
-void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::string prefix) {
+/// `at`, where the file is cut or a byte rewritten; and gives it the prefix to search for. A line
+/// feed written beside a separator, or one erased before another, may pass for a carriage return
+/// where no window holds the byte: a reader whose scans read around its windows (it has none, or
+/// its chunks are half a window or more) trusts its scans there, as it reads only what they read.
+/// Such a reader is the scans' tests' own, never the tool's, so it meets no rewritten file here.
+void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::string prefix,
+         bool scans_through_windows) {
   run.prefix = std::move(prefix);
   if (run.output_room) {
     *run.output_room %= content.size() + 16;
   }
   run.change_at = at;
-  // A line feed written into a line; a separator rewritten as a line feed is no change of lines.
-  if (run.change == FileChange::WriteLineFeed && (content[at] == '\n' || content[at] == '\r')) {
+  if (run.change == FileChange::WriteLineFeed) {
+    // A line feed written into a line; a separator rewritten as a line feed is no change of lines.
+    run.rewritten_to = '\n';
+    if (content[at] == '\n' || content[at] == '\r') {
+      run.change = FileChange::None;
+    }
+  } else if (run.change == FileChange::EraseLineFeed) {
+    // The line feed at or after `at`, else the last before it, joins its two lines.
+    run.rewritten_to = ' ';
+    std::size_t line_feed = content.find('\n', at);
+    if (line_feed == std::string_view::npos) {
+      line_feed = content.rfind('\n', at);
+    }
+    if (line_feed == std::string_view::npos) {
+      run.change = FileChange::None;
+    } else {
+      run.change_at = line_feed;
+    }
+  }
+  if (!scans_through_windows &&
+      (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed)) {
     run.change = FileChange::None;
   }
 }
@@ -997,7 +1035,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Walk::StartCommand:
     case Walk::EndCommand:
     case Walk::SearchCommand:
-      aim(run, content, cut % file_len, check.prefix_from(moves, seed));
+      aim(run, content, cut % file_len, check.prefix_from(moves, seed),
+          window && chunk_len < window->window_len / 2);
       check.command(run);
       break;
   }
