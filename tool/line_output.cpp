@@ -91,50 +91,59 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
 }
 
 IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
-  if (flush_each_line_ || lines.empty()) {
+  // The lines that end in the run's last copy_block bytes go first, one at a time, so that the
+  // copies of all the others, which carry bytes past their lines, read nothing past the run.
+  const char* const bytes = lines.data();
+  const char* const guarded = flush_each_line_ || lines.size() <= copy_block
+                                  ? nullptr
+                                  : find_last(bytes, lines.size() - copy_block, line_feed);
+  if (guarded == nullptr) {
     return write_lines_last_first_one_at_a_time(lines);
   }
-  const char* const bytes = lines.data();
-  const std::size_t size = lines.size();
+  const auto guarded_end = static_cast<std::size_t>(guarded - bytes) + 1;
+  TRY(write_lines_last_first_one_at_a_time(lines.substr(guarded_end)));
   // The block's end is kept here rather than in used_, so that it stays in a register: each line
   // copied into the block is a store through a char pointer, which may alias any field.
   char* const block = buffer_.get();
   char* const block_end = block + capacity_;
   char* out = block + used_;
-  // Writes the line from `start`, just after a line feed, to the line feed at `separator`, as
-  // write_line writes it. A line that leaves room in the block, and whose copy reads nothing past
-  // the run, is copied here: a short one in blocks of copy_block, a long one by memcpy. Any other
-  // line, and a failure, is write_line's.
-  const auto write_between = [&]<bool short_line>(std::size_t start,
-                                                  std::size_t separator) -> IoResult<void> {
+  // Copies the line from `start`, just after a line feed, to the line feed at `separator` into
+  // the block as write_line writes it, when the block has room for it and more; returns whether
+  // it did. A short line goes in blocks of copy_block, a long one by memcpy.
+  const auto copied = [&]<bool short_line, bool room_known>(std::size_t start,
+                                                            std::size_t separator) {
     // The byte before the separator is the line's last, or for an empty line the line feed that
     // ends the line before, which is in the run as `start` lies after it.
     const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
-    if (len + 1 < static_cast<std::size_t>(block_end - out) && separator + copy_block <= size)
-        [[likely]] {
-      const char* const from = bytes + start;
-      if constexpr (short_line) {
-        std::size_t copied = 0;
-        do {
-          std::memcpy(out + copied, from + copied, copy_block);
-          copied += copy_block;
-        } while (copied < len);
-      } else {
-        std::memcpy(out, from, len);
-      }
-      out[len] = line_feed;
-      out += len + 1;
-      return {};
+    if (!room_known && len + 1 >= static_cast<std::size_t>(block_end - out)) {
+      return false;
     }
-    used_ = static_cast<std::size_t>(out - block);
-    IoResult<void> written = write_line({bytes + start, len});
-    out = block + used_;
-    return written;
+    const char* const from = bytes + start;
+    if constexpr (short_line) {
+      std::size_t done = 0;
+      do {
+        std::memcpy(out + done, from + done, copy_block);
+        done += copy_block;
+      } while (done < len);
+    } else {
+      std::memcpy(out, from, len);
+    }
+    out[len] = line_feed;
+    out += len + 1;
+    return true;
   };
-  // One pass from the run's end down: the line feeds of each stretch of byte_mask_len bytes as
-  // bits, taken from the highest. A line ends at the line feed above it and starts after the one
-  // below; the last byte is the last line's separator.
-  std::size_t separator = size - 1;
+  // Writes the line as write_line does, where it does not fit the block's room.
+  const auto written = [&](std::size_t start, std::size_t separator) {
+    const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
+    used_ = static_cast<std::size_t>(out - block);
+    IoResult<void> result = write_line({bytes + start, len});
+    out = block + used_;
+    return result;
+  };
+  // One pass from the guarded lines down: the line feeds of each stretch of byte_mask_len bytes
+  // as bits, taken from the highest. A line ends at the line feed above it and starts after the
+  // one below.
+  std::size_t separator = guarded_end - 1;
   for (std::size_t stretch_end = separator; stretch_end > 0;) {
     const std::size_t stretch = stretch_end >= byte_mask_len ? stretch_end - byte_mask_len : 0;
     std::uint64_t line_feeds = stretch_end >= byte_mask_len
@@ -147,19 +156,28 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
         break;
       }
       const auto at = static_cast<std::size_t>(before - bytes);
-      TRY(write_between.operator()<false>(at + 1, separator));
+      if (!copied.operator()<false, false>(at + 1, separator)) {
+        TRY(written(at + 1, separator));
+      }
       separator = at;
       stretch_end = at;
       continue;
     }
-    // A line whose start is found here ends in this stretch or the one above, as a stretch with
-    // no line feed is passed by memrchr: it is shorter than two stretches.
+    // The lines that start here end in this stretch or the one above, as a stretch with no line
+    // feed is passed by memrchr: together, with what their copies carry past them, they take
+    // less than short_lines_room, and where the block has that room they need no other test.
+    constexpr std::size_t short_lines_room = 2 * byte_mask_len + copy_block;
+    const bool room_known = static_cast<std::size_t>(block_end - out) > short_lines_room;
     while (line_feeds != 0) {
       const auto place =
           static_cast<std::size_t>((byte_mask_len - 1) ^ std::countl_zero(line_feeds));
       line_feeds &= ~(std::uint64_t{1} << place);
       const std::size_t before = stretch + place;
-      TRY(write_between.operator()<true>(before + 1, separator));
+      if (room_known) {
+        copied.operator()<true, true>(before + 1, separator);
+      } else if (!copied.operator()<true, false>(before + 1, separator)) {
+        TRY(written(before + 1, separator));
+      }
       separator = before;
     }
     stretch_end = stretch;

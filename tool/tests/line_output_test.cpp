@@ -246,7 +246,7 @@ TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
 
 // A run of whole lines for write_lines_last_first, and its lines as write_line takes them: lines
 // empty, short, across one or two stretches of the line feed masks, longer than a block, ending
-// in LF or CRLF, with carriage returns inside, totalling up to three blocks.
+// in LF or CRLF, with carriage returns inside, totalling a few bytes or up to three blocks.
 struct GeneratedRun {
   std::string bytes;
   std::vector<std::string> last_first;
@@ -255,7 +255,7 @@ struct GeneratedRun {
 GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
   const std::size_t longest[] = {0, 3, 8, 40, 70, 140, 300};
   GeneratedRun run;
-  const std::size_t size = random() % (3 * block);
+  const std::size_t size = random() % 3 == 0 ? random() % 200 : random() % (3 * block);
   while (run.bytes.size() < size) {
     const std::size_t len =
         random() % 50 == 0 ? block + random() % block : random() % (longest[random() % 7] + 1);
