@@ -1,6 +1,8 @@
 // Times the UTF-8 verdicts on lines held in memory: the lines of a file, and the same text cut
 // into well-formed lines of one length each, so that the cost per call shows beside the cost per
-// byte. bench/run builds and runs it; by hand, against a release build of the library:
+// byte; and on the runs of whole lines of 64 KiB windows of it, each copied into a window first,
+// as a window's fill is checked once just after its read. bench/run builds and runs it; by hand,
+// against a release build of the library:
 //   g++ -std=c++23 -O2 -I. bench/verdict_speed.cpp build-bench/text/libtovik_text.a -o /tmp/vs
 //   /tmp/vs bench/data/mixed-lf-100MiB.txt
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/utf8_verdict.h"
@@ -34,6 +37,46 @@ double nanoseconds_per_line(bool (*judge)(std::string_view),
       std::exit(1);
     }
     best = std::min(best, spent.count() / static_cast<double>(lines.size()));
+  }
+  return best;
+}
+
+// The runs of whole lines of `text`'s windows of `window_len` bytes, from just past a window's
+// first line feed through its last, as the offsets of their first bytes and their lengths.
+std::vector<std::pair<std::size_t, std::size_t>> window_runs(std::string_view text,
+                                                             std::size_t window_len) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t at = 0; at + window_len <= text.size(); at += window_len) {
+    const std::string_view window = text.substr(at, window_len);
+    const std::size_t first = window.find('\n');
+    const std::size_t last = window.rfind('\n');
+    if (first != last) {
+      runs.emplace_back(at + first + 1, last - first);
+    }
+  }
+  return runs;
+}
+
+// The nanoseconds per run that `judge` takes over `runs` of `text`, the best of fifteen rounds:
+// each run's window copied into one buffer first, untimed, so that its bytes are in the cache as
+// a fill leaves them; exits when a run fails.
+double nanoseconds_per_window_run(bool (*judge)(std::string_view), std::string_view text,
+                                  const std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+  std::vector<char> window;
+  double best = 1e300;
+  for (int round = 0; round < 15; ++round) {
+    std::chrono::duration<double, std::nano> spent{};
+    for (const auto& [begin, length] : runs) {
+      window.assign(text.data() + begin, text.data() + begin + length);
+      const auto start = std::chrono::steady_clock::now();
+      const bool passed = judge(std::string_view(window.data(), length));
+      spent += std::chrono::steady_clock::now() - start;
+      if (!passed) {
+        std::fprintf(stderr, "a window's run is not well-formed UTF-8\n");
+        std::exit(1);
+      }
+    }
+    best = std::min(best, spent.count() / static_cast<double>(runs.size()));
   }
   return best;
 }
@@ -92,6 +135,25 @@ int main(int argc, char** argv) {
     std::printf("\n");
   };
   report("file's", file_lines);
+  // The tool's windows are 64 KiB.
+  const auto runs = window_runs(text, std::size_t{64} * 1024);
+  if (!runs.empty()) {
+    std::size_t bytes = 0;
+    for (const auto& run : runs) {
+      bytes += run.second;
+    }
+    const double mean = static_cast<double>(bytes) / static_cast<double>(runs.size());
+    std::printf("%-12s %8.1f", "64 KiB runs", mean);
+    for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
+      if (!verdict.runs()) {
+        std::printf(" %13s %11s", "-", "-");
+        continue;
+      }
+      const double ns = nanoseconds_per_window_run(verdict.judge, text, runs);
+      std::printf(" %13.2f %11.2f", ns, mean / ns);
+    }
+    std::printf("\n");
+  }
   for (const std::size_t length : {16, 24, 40, 64, 100, 134, 200, 400, 4000}) {
     report(("cut " + std::to_string(length)).c_str(), cut(text, length));
   }
