@@ -1,8 +1,7 @@
-// How often a byte stands in a run of bytes, and the first place of a short text there, sixteen
-// places at a time; the choice of the widest text search the processor runs.
+// The first place of a short text in a run of bytes, sixteen places at a time; the choice of the
+// widest text search the processor runs.
 #include "reader/byte_find.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "text/utf8_verdict.h"
@@ -21,29 +20,6 @@ Bytes16 load(const char* at) {
 }
 
 }  // namespace
-
-std::size_t count_byte(const char* begin, const char* end, char byte) {
-  // A comparison gives -1 in each lane that matches; each lane sums them for at most 127 blocks,
-  // which its signed byte holds, before the lanes are added up.
-  constexpr std::size_t blocks_per_sum = 127;
-  const Bytes16 wanted = Bytes16{} + byte;
-  std::size_t count = 0;
-  const char* at = begin;
-  while (static_cast<std::size_t>(end - at) >= lanes) {
-    const std::size_t blocks = std::min(static_cast<std::size_t>(end - at) / lanes, blocks_per_sum);
-    decltype(load(at) == wanted) sums{};
-    for (std::size_t block = 0; block < blocks; ++block, at += lanes) {
-      sums -= load(at) == wanted;
-    }
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      count += static_cast<std::size_t>(sums[lane]);
-    }
-  }
-  for (; at != end; ++at) {
-    count += *at == byte ? 1 : 0;
-  }
-  return count;
-}
 
 namespace portable_find {
 

@@ -1,5 +1,4 @@
-// Searches of a run of bytes: the last place of a byte, how often a byte stands there, and the
-// first place of a short text.
+// Searches of a run of bytes: the last place of a byte and the first place of a short text.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +24,6 @@ inline const char* find_last(const char* bytes, std::size_t size, char byte) {
   return nullptr;
 #endif
 }
-
-/// Returns how many of the bytes in [begin, end) are `byte`.
-std::size_t count_byte(const char* begin, const char* end, char byte);
 
 /// Returns the first place in [begin, end) where `needle`, of at least two bytes, lies whole, or
 /// `end`: by the widest search this processor runs.

@@ -5,6 +5,7 @@
 
 #include "error/try.h"
 #include "reader/byte_find.h"
+#include "reader/line_feeds.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "text/utf8.h"
@@ -150,22 +151,9 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   const std::uint64_t from = *next;
   const char* bytes = held->bytes.data();
   const char* begin = bytes + (from - held->begin);
-  const char* end = bytes + (run->end - held->begin);
-  // Every line of the run ends in a line feed. A run no longer than the count of lines still
-  // wanted holds no more lines than bytes, so it is taken whole and only counted.
-  std::uint64_t taken = 0;
-  if (static_cast<std::uint64_t>(end - begin) <= most) {
-    taken = count_byte(begin, end, line_feed);
-  } else {
-    const char* at = begin;
-    // The run ends in a line feed, so each search before its end finds one.
-    for (; taken < most && at != end; ++taken) {
-      at =
-          static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(end - at))) +
-          1;
-    }
-    end = at;
-  }
+  // Every line of the run ends in a line feed.
+  const LeadingLines taken = leading_lines(begin, bytes + (run->end - held->begin), most);
+  const char* end = taken.end;
   const char* separator = end - 1;
   const char* before = find_last(begin, static_cast<std::size_t>(separator - begin), line_feed);
   const char* start = before != nullptr ? before + 1 : begin;
@@ -175,7 +163,7 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   on_first_line = false;
   seen_separator = {line_end, held->begin + static_cast<std::uint64_t>(end - bytes), file.reads()};
   lines = std::string_view(begin, static_cast<std::size_t>(end - begin));
-  return taken;
+  return taken.count;
 }
 
 std::string_view TovikReader::take_valid_lines_backward() {

@@ -10,6 +10,7 @@
 #include "error/try.h"
 #include "reader/byte_find.h"
 #include "reader/byte_mask.h"
+#include "reader/line_feeds.h"
 
 namespace tovik {
 namespace {
@@ -76,17 +77,28 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
     return {};
   }
   const bool last_ends = lines.empty() || lines.ends_with('\n');
-  // The bytes between carriage returns go out as they stand; a carriage return is left out only
-  // where a line feed follows it, as it is then its line's separator.
-  while (const auto* found = lines.empty() ? nullptr
-                                           : static_cast<const char*>(
-                                                 std::memchr(lines.data(), '\r', lines.size()))) {
-    const auto at = static_cast<std::size_t>(found - lines.data());
-    const bool separator = at + 1 < lines.size() && lines[at + 1] == '\n';
-    TRY(put(lines.substr(0, separator ? at : at + 1)));
-    lines.remove_prefix(at + 1);
+  // The run is copied into the block in pieces that fit what the block has room for, each
+  // without the carriage returns of its separators: a carriage return is left out only where a
+  // line feed follows it.
+  while (!lines.empty()) {
+    std::size_t piece = std::min(lines.size(), capacity_ - used_);
+    // A carriage return goes with the line feed after it, into the same piece.
+    if (piece < lines.size() && lines[piece - 1] == '\r' && lines[piece] == '\n') {
+      --piece;
+    }
+    if (piece == 0) {
+      TRY(flush());
+      continue;
+    }
+    char* const block = buffer_.get();
+    used_ = static_cast<std::size_t>(
+        copy_without_separator_carriage_returns(lines.data(), lines.data() + piece, block + used_) -
+        block);
+    lines.remove_prefix(piece);
+    if (used_ == capacity_) {
+      TRY(flush());
+    }
   }
-  TRY(put(lines));
   return last_ends ? IoResult<void>() : put("\n");
 }
 

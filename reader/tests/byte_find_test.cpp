@@ -1,10 +1,8 @@
-// Tests of the byte searches: the first place of a text against a plain search, at every place,
-// and a byte's count against a plain count.
+// Tests of the byte searches: the first place of a text against a plain search, at every place.
 #include "reader/byte_find.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 
@@ -69,26 +67,6 @@ TEST_P(FindTextTest, PassesOverCandidatesThatDifferInsideTheNeedle) {
       text.replace(250, needle.size(), needle);
       EXPECT_EQ(GetParam().find(text.data(), text.data() + text.size(), needle) - text.data(), 250)
           << at << " " << wrong;
-    }
-  }
-}
-
-// Every byte a line feed, none, and mixes, at lengths past the blocks one lane's sum holds and from
-// every alignment of a block.
-TEST(CountByteTest, CountsAsAPlainCountDoesAtEveryLengthAndAlignment) {
-  std::mt19937 random(7);
-  for (const int feeds_in_16 : {0, 1, 8, 16}) {
-    std::string text(5000, 'a');
-    for (char& byte : text) {
-      byte = static_cast<int>(random() % 16) < feeds_in_16 ? '\n' : 'a';
-    }
-    for (std::size_t from = 0; from < 16; ++from) {
-      for (const std::size_t size : {0, 1, 15, 16, 17, 255, 2031, 2032, 2033, 4064, 4800}) {
-        const char* begin = text.data() + from;
-        EXPECT_EQ(count_byte(begin, begin + size, '\n'),
-                  static_cast<std::size_t>(std::count(begin, begin + size, '\n')))
-            << feeds_in_16 << " in 16, from " << from << ", " << size << " bytes";
-      }
     }
   }
 }

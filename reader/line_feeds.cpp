@@ -1,0 +1,170 @@
+// The line feeds of a run of whole lines: counted sixty-four bytes at a time, and a copy without
+// the carriage returns of its separators that finds them as bit masks of sixty-four bytes.
+#include "reader/line_feeds.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+// On x86-64 Linux the count is built twice, for AVX2 and for any processor, and the loader picks
+// the one this processor runs. Not on Windows, where MinGW's GCC may align 32-byte values on a
+// stack aligned to 16 only (GCC bug 54412).
+#if defined(__x86_64__) && !defined(_WIN32)
+#define TOVIK_FOR_AVX2_AND_ANY __attribute__((target_clones("avx2", "default")))
+#else
+#define TOVIK_FOR_AVX2_AND_ANY
+#endif
+
+namespace tovik {
+namespace {
+
+constexpr std::size_t block_len = 64;
+
+// Thirty-two bytes compared at once, in the compiler's vector form that every target has, loaded
+// from any place.
+using Bytes32 = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+
+/// Returns how many of the bytes in [begin, end) are line feeds.
+TOVIK_FOR_AVX2_AND_ANY std::uint64_t count_line_feeds(const char* begin, const char* end) {
+  // A comparison gives 0xFF in each lane that matches, which subtracted adds one: a lane sums two
+  // comparisons a block for at most 127 blocks before the lanes are added up.
+  constexpr std::size_t blocks_per_sum = 127;
+  const Bytes32 line_feeds = Bytes32{} + '\n';
+  std::uint64_t count = 0;
+  const char* at = begin;
+  while (static_cast<std::size_t>(end - at) >= block_len) {
+    const std::size_t blocks =
+        std::min(static_cast<std::size_t>(end - at) / block_len, blocks_per_sum);
+    Bytes32 sums{};
+    for (std::size_t block = 0; block < blocks; ++block, at += block_len) {
+      const auto* halves = reinterpret_cast<const Bytes32*>(at);
+      sums -= halves[0] == line_feeds;
+      sums -= halves[1] == line_feeds;
+    }
+    for (std::size_t lane = 0; lane < sizeof sums; ++lane) {
+      count += sums[lane];
+    }
+  }
+  for (; at != end; ++at) {
+    count += *at == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
+/// Returns the carriage returns among the 64 bytes at `block`, bit i for byte i.
+#if defined(__x86_64__)
+
+std::uint64_t carriage_returns(const char* block) {
+  // SSE2 is part of every x86-64 processor.
+  const __m128i wanted = _mm_set1_epi8('\r');
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    mask |= std::uint64_t{bits} << (16 * part);
+  }
+  return mask;
+}
+
+#elif defined(__aarch64__)
+
+std::uint64_t carriage_returns(const char* block) {
+  // NEON has no byte mask: each comparison keeps one bit of its lane, and three pairwise additions
+  // gather the sixty-four bits.
+  static constexpr uint8_t lane_bits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                            1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t bits = vld1q_u8(lane_bits);
+  const uint8x16_t wanted = vdupq_n_u8('\r');
+  uint8x16_t parts[4];
+  for (int part = 0; part < 4; ++part) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(block + 16 * part));
+    parts[part] = vandq_u8(vceqq_u8(bytes, wanted), bits);
+  }
+  const uint8x16_t pairs = vpaddq_u8(vpaddq_u8(parts[0], parts[1]), vpaddq_u8(parts[2], parts[3]));
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(pairs, pairs)), 0);
+}
+
+#else
+
+std::uint64_t carriage_returns(const char* block) {
+  std::uint64_t mask = 0;
+  for (std::size_t at = 0; at < block_len; ++at) {
+    mask |= std::uint64_t{block[at] == '\r'} << at;
+  }
+  return mask;
+}
+
+#endif
+
+}  // namespace
+
+LeadingLines leading_lines(const char* begin, const char* end, std::uint64_t most) {
+  // Bytes no more than the lines still wanted cannot hold too many line feeds: they are counted
+  // whole. Once fewer lines are wanted than a block has bytes, which a walk meets once at its
+  // end, the line feeds are found one by one.
+  constexpr std::uint64_t few = block_len;
+  LeadingLines lines{begin, 0};
+  while (lines.end != end && lines.count < most) {
+    const std::uint64_t wanted = most - lines.count;
+    const auto left = static_cast<std::uint64_t>(end - lines.end);
+    if (wanted >= few || wanted >= left) {
+      const char* counted_to = lines.end + std::min(wanted, left);
+      lines.count += count_line_feeds(lines.end, counted_to);
+      lines.end = counted_to;
+      continue;
+    }
+    const void* line_feed = std::memchr(lines.end, '\n', static_cast<std::size_t>(left));
+    if (line_feed == nullptr) {
+      lines.end = end;
+      break;
+    }
+    lines.end = static_cast<const char*>(line_feed) + 1;
+    ++lines.count;
+  }
+  return lines;
+}
+
+char* copy_without_separator_carriage_returns(const char* begin, const char* end, char* out) {
+  // The bytes before the first carriage return, often all of them, are copied as they stand.
+  const auto* first = static_cast<const char*>(
+      begin == end ? nullptr : std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+  if (first == nullptr) {
+    std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
+    return out + (end - begin);
+  }
+  std::memcpy(out, begin, static_cast<std::size_t>(first - begin));
+  out += first - begin;
+  const char* at = first;
+  // From there each piece between dropped carriage returns is copied as one block of sixty-four
+  // bytes, whose bytes past the piece the next piece overwrites. A copy writes no more than what
+  // it has passed over plus a block, so while two blocks are left, it reads only the run and
+  // writes only inside the room that the run's length gives.
+  for (; end - at >= static_cast<std::ptrdiff_t>(2 * block_len); at += block_len) {
+    const char* piece = at;
+    for (std::uint64_t found = carriage_returns(at); found != 0; found &= found - 1) {
+      const char* carriage_return = at + std::countr_zero(found);
+      if (carriage_return[1] == '\n') {
+        std::memcpy(out, piece, block_len);
+        out += carriage_return - piece;
+        piece = carriage_return + 1;
+      }
+    }
+    std::memcpy(out, piece, block_len);
+    out += at + block_len - piece;
+  }
+  for (; at != end; ++at) {
+    if (*at != '\r' || at + 1 == end || at[1] != '\n') {
+      *out++ = *at;
+    }
+  }
+  return out;
+}
+
+}  // namespace tovik
