@@ -2,6 +2,7 @@
 // widest text search the processor runs.
 #include "reader/byte_find.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "text/utf8_verdict.h"

@@ -13,40 +13,31 @@
 #include <arm_neon.h>
 #endif
 
-// On x86-64 Linux the count is built twice, for AVX2 and for any processor, and the loader picks
-// the one this processor runs. Not on Windows, where MinGW's GCC may align 32-byte values on a
-// stack aligned to 16 only (GCC bug 54412).
-#if defined(__x86_64__) && !defined(_WIN32)
-#define TOVIK_FOR_AVX2_AND_ANY __attribute__((target_clones("avx2", "default")))
-#else
-#define TOVIK_FOR_AVX2_AND_ANY
-#endif
-
 namespace tovik {
 namespace {
 
 constexpr std::size_t block_len = 64;
 
-// Thirty-two bytes compared at once, in the compiler's vector form that every target has, loaded
+// Sixteen bytes compared at once, in the compiler's vector form that every target has, loaded
 // from any place.
-using Bytes32 = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+using Bytes16 = unsigned char __attribute__((vector_size(16), aligned(1), may_alias));
 
 /// Returns how many of the bytes in [begin, end) are line feeds.
-TOVIK_FOR_AVX2_AND_ANY std::uint64_t count_line_feeds(const char* begin, const char* end) {
-  // A comparison gives 0xFF in each lane that matches, which subtracted adds one: a lane sums two
-  // comparisons a block for at most 127 blocks before the lanes are added up.
-  constexpr std::size_t blocks_per_sum = 127;
-  const Bytes32 line_feeds = Bytes32{} + '\n';
+std::uint64_t count_line_feeds(const char* begin, const char* end) {
+  // A comparison gives 0xFF in each lane that matches, which subtracted adds one: a lane sums four
+  // comparisons a block for at most 63 blocks before the lanes are added up.
+  constexpr std::size_t blocks_per_sum = 63;
+  const Bytes16 line_feeds = Bytes16{} + '\n';
   std::uint64_t count = 0;
   const char* at = begin;
   while (static_cast<std::size_t>(end - at) >= block_len) {
     const std::size_t blocks =
         std::min(static_cast<std::size_t>(end - at) / block_len, blocks_per_sum);
-    Bytes32 sums{};
+    Bytes16 sums{};
     for (std::size_t block = 0; block < blocks; ++block, at += block_len) {
-      const auto* halves = reinterpret_cast<const Bytes32*>(at);
-      sums -= halves[0] == line_feeds;
-      sums -= halves[1] == line_feeds;
+      const auto* quarters = reinterpret_cast<const Bytes16*>(at);
+      sums -= (quarters[0] == line_feeds) + (quarters[1] == line_feeds) +
+              (quarters[2] == line_feeds) + (quarters[3] == line_feeds);
     }
     for (std::size_t lane = 0; lane < sizeof sums; ++lane) {
       count += sums[lane];
