@@ -7,16 +7,13 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "reader/byte_find.h"
+#include "reader/byte_mask.h"
 
 namespace tovik {
 namespace {
 
-constexpr std::size_t block_len = 64;
+constexpr std::size_t block_len = byte_mask_len;
 
 // Sixteen bytes compared at once, in the compiler's vector form that every target has, loaded
 // from any place.
@@ -27,7 +24,7 @@ std::uint64_t count_line_feeds(const char* begin, const char* end) {
   // A comparison gives 0xFF in each lane that matches, which subtracted adds one: a lane sums four
   // comparisons a block for at most 63 blocks before the lanes are added up.
   constexpr std::size_t blocks_per_sum = 63;
-  const Bytes16 line_feeds = Bytes16{} + '\n';
+  const Bytes16 line_feeds = Bytes16{} + line_feed;
   std::uint64_t count = 0;
   const char* at = begin;
   while (static_cast<std::size_t>(end - at) >= block_len) {
@@ -44,55 +41,10 @@ std::uint64_t count_line_feeds(const char* begin, const char* end) {
     }
   }
   for (; at != end; ++at) {
-    count += *at == '\n' ? 1 : 0;
+    count += *at == line_feed ? 1 : 0;
   }
   return count;
 }
-
-/// Returns the carriage returns among the 64 bytes at `block`, bit i for byte i.
-#if defined(__x86_64__)
-
-std::uint64_t carriage_returns(const char* block) {
-  // SSE2 is part of every x86-64 processor.
-  const __m128i wanted = _mm_set1_epi8('\r');
-  std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    mask |= std::uint64_t{bits} << (16 * part);
-  }
-  return mask;
-}
-
-#elif defined(__aarch64__)
-
-std::uint64_t carriage_returns(const char* block) {
-  // NEON has no byte mask: each comparison keeps one bit of its lane, and three pairwise additions
-  // gather the sixty-four bits.
-  static constexpr uint8_t lane_bits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
-                                            1, 2, 4, 8, 16, 32, 64, 128};
-  const uint8x16_t bits = vld1q_u8(lane_bits);
-  const uint8x16_t wanted = vdupq_n_u8('\r');
-  uint8x16_t parts[4];
-  for (int part = 0; part < 4; ++part) {
-    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(block + 16 * part));
-    parts[part] = vandq_u8(vceqq_u8(bytes, wanted), bits);
-  }
-  const uint8x16_t pairs = vpaddq_u8(vpaddq_u8(parts[0], parts[1]), vpaddq_u8(parts[2], parts[3]));
-  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(pairs, pairs)), 0);
-}
-
-#else
-
-std::uint64_t carriage_returns(const char* block) {
-  std::uint64_t mask = 0;
-  for (std::size_t at = 0; at < block_len; ++at) {
-    mask |= std::uint64_t{block[at] == '\r'} << at;
-  }
-  return mask;
-}
-
-#endif
 
 }  // namespace
 
@@ -111,21 +63,24 @@ LeadingLines leading_lines(const char* begin, const char* end, std::uint64_t mos
       lines.end = counted_to;
       continue;
     }
-    const void* line_feed = std::memchr(lines.end, '\n', static_cast<std::size_t>(left));
-    if (line_feed == nullptr) {
+    const void* found = std::memchr(lines.end, line_feed, static_cast<std::size_t>(left));
+    if (found == nullptr) {
       lines.end = end;
       break;
     }
-    lines.end = static_cast<const char*>(line_feed) + 1;
+    lines.end = static_cast<const char*>(found) + 1;
     ++lines.count;
   }
   return lines;
 }
 
 char* copy_without_separator_carriage_returns(const char* begin, const char* end, char* out) {
+  if (begin == end) {
+    return out;
+  }
   // The bytes before the first carriage return, often all of them, are copied as they stand.
   const auto* first = static_cast<const char*>(
-      begin == end ? nullptr : std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+      std::memchr(begin, carriage_return, static_cast<std::size_t>(end - begin)));
   if (first == nullptr) {
     std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
     return out + (end - begin);
@@ -139,19 +94,19 @@ char* copy_without_separator_carriage_returns(const char* begin, const char* end
   // writes only inside the room that the run's length gives.
   for (; end - at >= static_cast<std::ptrdiff_t>(2 * block_len); at += block_len) {
     const char* piece = at;
-    for (std::uint64_t found = carriage_returns(at); found != 0; found &= found - 1) {
-      const char* carriage_return = at + std::countr_zero(found);
-      if (carriage_return[1] == '\n') {
+    for (std::uint64_t found = byte_mask(at, carriage_return); found != 0; found &= found - 1) {
+      const char* dropped = at + std::countr_zero(found);
+      if (dropped[1] == line_feed) {
         std::memcpy(out, piece, block_len);
-        out += carriage_return - piece;
-        piece = carriage_return + 1;
+        out += dropped - piece;
+        piece = dropped + 1;
       }
     }
     std::memcpy(out, piece, block_len);
     out += at + block_len - piece;
   }
   for (; at != end; ++at) {
-    if (*at != '\r' || at + 1 == end || at[1] != '\n') {
+    if (*at != carriage_return || at + 1 == end || at[1] != line_feed) {
       *out++ = *at;
     }
   }

@@ -188,6 +188,8 @@ TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
     std::vector<std::string> each;
   };
   const std::string long_run(3 * LineOutput::capacity_for(StreamKind::File), 'z');
+  const std::string to_pipe_block_end(LineOutput::capacity_for(StreamKind::Pipe) - 1, 'p');
+  const std::string to_file_block_end(LineOutput::capacity_for(StreamKind::File) - 1, 'f');
   const Case cases[] = {
       {false, "", {}},
       {false, "a\n", {"a"}},
@@ -198,6 +200,9 @@ TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
       {false, "\rlast", {"\rlast"}},
       {false, "one\r\ntwo\nthree", {"one", "two", "three"}},
       {false, "x\n" + long_run + "\r\n" + long_run + "\n", {"x", long_run, long_run}},
+      // A block's last byte a carriage return whose line feed comes after the block.
+      {false, to_pipe_block_end + "\r\nb\r\n", {to_pipe_block_end, "b"}},
+      {false, to_file_block_end + "\r\nb\r\n", {to_file_block_end, "b"}},
       {true, "", {}},
       {true, "a\n", {"a"}},
       {true, "\r\n\n\r\n", {"", "", ""}},
@@ -244,12 +249,13 @@ TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
   EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
 }
 
-// A run of whole lines for write_lines_last_first, and its lines as write_line takes them: lines
-// empty, short, across one or two stretches of the line feed masks, longer than a block, ending
-// in LF or CRLF, with carriage returns inside, totalling a few bytes or up to three blocks.
+// A run of whole lines for write_lines and write_lines_last_first, and its lines as write_line
+// takes them: lines empty, short, across one or two stretches of the line feed masks, longer than
+// a block, ending in LF or CRLF, with carriage returns inside, totalling a few bytes or up to
+// three blocks.
 struct GeneratedRun {
   std::string bytes;
-  std::vector<std::string> last_first;
+  std::vector<std::string> in_order;
 };
 
 GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
@@ -270,28 +276,30 @@ GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
     if (!crlf && line.ends_with('\r')) {
       line.pop_back();
     }
-    run.last_first.insert(run.last_first.begin(), line);
+    run.in_order.push_back(line);
   }
   return run;
 }
 
-// Lines written last-first together come out as each written alone in that order: the same bytes
-// in the same writes, from every fill of the block before them, and, where the output takes only
-// so much, the same failure once, the same bytes before it and nothing more at the flush. Each run
-// is held in a heap block of its own size, so that the address sanitizer sees a read past it.
-TEST(LineOutputTest, LinesWrittenLastFirstTogetherMakeTheWritesOfEachWrittenAlone) {
+// Lines written together, in their order or last-first, come out as each written alone in that
+// order: the same bytes in the same writes, from every fill of the block before them, and, where
+// the output takes only so much, the same failure once, the same bytes before it and nothing more
+// at the flush. Each run is held in a heap block of its own size, so that the address sanitizer
+// sees a read past it.
+TEST(LineOutputTest, LinesWrittenTogetherMakeTheWritesOfEachWrittenAlone) {
   std::mt19937 random(31);
   for (const StreamKind kind : every_kind) {
     const std::size_t block = LineOutput::capacity_for(kind);
-    for (int i = 0; i < (kind == StreamKind::File ? 8 : 40); ++i) {
+    for (int i = 0; i < (kind == StreamKind::File ? 16 : 80); ++i) {
+      const bool last_first = i % 4 < 2;
       const GeneratedRun run = generated_run(random, block);
       const auto held = std::make_unique<char[]>(run.bytes.size());
       std::copy(run.bytes.begin(), run.bytes.end(), held.get());
       const std::string before(random() % block, 'b');
       const bool fails = i % 2 == 1;
       const std::size_t room = random() % (before.size() + run.bytes.size() + 2);
-      SCOPED_TRACE(std::string(name_of(kind)) + ", run " + std::to_string(i) + " of " +
-                   std::to_string(run.bytes.size()) + " bytes after " +
+      SCOPED_TRACE(std::string(name_of(kind)) + (last_first ? " last-first" : "") + ", run " +
+                   std::to_string(i) + " of " + std::to_string(run.bytes.size()) + " bytes after " +
                    std::to_string(before.size()) +
                    (fails ? ", room " + std::to_string(room) : std::string()));
       const auto written = [&](const auto& write_run) {
@@ -314,15 +322,29 @@ TEST(LineOutputTest, LinesWrittenLastFirstTogetherMakeTheWritesOfEachWrittenAlon
                           console.failed_output_writes);
       };
       const auto together = written([&](LineOutput& out) {
-        return out.write_lines_last_first(std::string_view(held.get(), run.bytes.size()));
+        const std::string_view lines(held.get(), run.bytes.size());
+        return last_first ? out.write_lines_last_first(lines) : out.write_lines(lines);
       });
       const auto alone = written([&](LineOutput& out) -> IoResult<void> {
-        for (const std::string& line : run.last_first) {
-          TRY(out.write_line(line));
+        for (std::size_t at = 0; at < run.in_order.size(); ++at) {
+          TRY(out.write_line(run.in_order[last_first ? run.in_order.size() - 1 - at : at]));
         }
         return {};
       });
-      ASSERT_EQ(together, alone);
+      if (last_first || kind == StreamKind::Terminal) {
+        ASSERT_EQ(together, alone);
+        continue;
+      }
+      // In order into a block, a line longer than a block goes out in blocks, where alone it goes
+      // out whole: the same bytes and the same failure, with every write but the last a full
+      // block.
+      ASSERT_EQ(std::get<1>(together), std::get<1>(alone));
+      ASSERT_EQ(std::get<2>(together), std::get<2>(alone));
+      ASSERT_EQ(std::get<3>(together), std::get<3>(alone));
+      const std::vector<std::string>& writes = std::get<0>(together);
+      for (std::size_t at = 0; at + 1 < writes.size(); ++at) {
+        ASSERT_EQ(writes[at].size(), block) << "write " << at;
+      }
     }
   }
 }

@@ -144,10 +144,11 @@ TEST(WalkDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChu
   }
 }
 
-// end through the tool's windows and others over files of hundreds of KiB: runs of hundreds of
-// lines, each line crossing the line feed masks' stretches anywhere, the output block filled
-// many times and mid-line, a write that fails mid-run, and a file cut mid-walk.
-TEST(WalkDifferentialTest, LongEndWalksWriteWhatLineByLineWritesThroughFullAndFailingOutput) {
+// end and start through the tool's windows and others over files of hundreds of KiB: runs of
+// hundreds of lines, each line crossing the line feed masks' stretches and the copy's blocks
+// anywhere, start's count ending inside a run, the output block filled many times and mid-line, a
+// write that fails mid-run, and a file cut mid-walk.
+TEST(WalkDifferentialTest, LongWalksWriteWhatLineByLineWritesThroughFullAndFailingOutput) {
   const WindowSizes windows[] = {WindowSizes{},
                                  {.align = 16, .first_fill_len = 64, .window_len = 4096}};
   std::mt19937 random(2100);
@@ -161,35 +162,45 @@ TEST(WalkDifferentialTest, LongEndWalksWriteWhatLineByLineWritesThroughFullAndFa
     if (file % 2 == 1) {
       content[random() % content.size()] = '\xff';
     }
-    for (const std::size_t chunk_len : {1, 7, 200, 299}) {
-      for (const WindowSizes& sizes : windows) {
-        for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File}) {
-          const std::size_t room = random() % content.size();
-          const std::size_t cut_after_read = random() % 40;
-          const std::size_t cut_to = random() % content.size();
-          for (int variant = 0; variant < 3; ++variant) {
-            // Uncut into an output that takes everything, into one that fails, and cut.
-            WalkCase run{.chunk_len = chunk_len, .sizes = sizes, .kind = kind, .output_room = {}};
-            if (variant == 1) {
-              run.output_room = room;
-            } else if (variant == 2) {
-              run.cut = true;
-              run.cut_after_read = cut_after_read;
-              run.cut_to = cut_to;
+    for (const bool end : {true, false}) {
+      for (const std::size_t chunk_len : {1, 7, 200, 299}) {
+        for (const WindowSizes& sizes : windows) {
+          for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File}) {
+            const std::size_t room = random() % content.size();
+            const std::size_t cut_after_read = random() % 40;
+            const std::size_t cut_to = random() % content.size();
+            for (int variant = 0; variant < 3; ++variant) {
+              // Uncut into an output that takes everything, into one that fails, and cut.
+              WalkCase run{.chunk_len = chunk_len, .sizes = sizes, .kind = kind, .output_room = {}};
+              if (variant == 1) {
+                run.output_room = room;
+              } else if (variant == 2) {
+                run.cut = true;
+                run.cut_after_read = cut_after_read;
+                run.cut_to = cut_to;
+              }
+              // end, start of every line, and start of a count that ends anywhere.
+              const std::uint32_t wanted =
+                  variant == 0 ? 4294967295 : static_cast<std::uint32_t>(random() % 5000);
+              std::string want = started(content, run, [&](TovikReader& reader, LineOutput& out) {
+                return end ? end_step_by_step(reader, out)
+                           : start_step_by_step(reader, wanted, out);
+              });
+              std::string got = started(content, run, [&](TovikReader& reader, LineOutput& out) {
+                return end ? run_end(reader, "x", out)
+                           : run_start(reader, std::to_string(wanted), out);
+              });
+              if (run.output_room) {
+                // A write fails after the reader has stepped over the lines it writes: a run's
+                // at once, a step's one by one. The run ends there, so where the reader stands
+                // then matters to nothing.
+                want.erase(want.rfind(" @"));
+                got.erase(got.rfind(" @"));
+              }
+              ASSERT_EQ(got, want) << "file " << file << ", chunk " << chunk_len << ", window "
+                                   << sizes.window_len << ", variant " << variant
+                                   << (end ? ", end" : ", start " + std::to_string(wanted));
             }
-            std::string want = started(content, run, end_step_by_step);
-            std::string got = started(content, run, [](TovikReader& reader, LineOutput& out) {
-              return run_end(reader, "x", out);
-            });
-            if (run.output_room) {
-              // A write fails after the reader has stepped over the lines it writes: a run's
-              // at once, a step's one by one. The run ends there, so where the reader stands
-              // then matters to nothing.
-              want.erase(want.rfind(" @"));
-              got.erase(got.rfind(" @"));
-            }
-            ASSERT_EQ(got, want) << "file " << file << ", chunk " << chunk_len << ", window "
-                                 << sizes.window_len << ", variant " << variant;
           }
         }
       }
