@@ -93,8 +93,20 @@ char* copy_without_separator_carriage_returns(const char* begin, const char* end
   // it has passed over plus a block, so while two blocks are left, it reads only the run and
   // writes only inside the room that the run's length gives.
   for (; end - at >= static_cast<std::ptrdiff_t>(2 * block_len); at += block_len) {
+    std::uint64_t found = byte_mask(at, carriage_return);
+    if (found == 0 && byte_mask(at + block_len, carriage_return) == 0) {
+      // Where carriage returns are rare, memchr passes the bytes up to the next one sooner, and
+      // they are copied as they stand.
+      const auto* next = static_cast<const char*>(std::memchr(
+          at + 2 * block_len, carriage_return, static_cast<std::size_t>(end - at) - 2 * block_len));
+      const char* to = next == nullptr ? end : next;
+      std::memcpy(out, at, static_cast<std::size_t>(to - at));
+      out += to - at;
+      at = to - block_len;
+      continue;
+    }
     const char* piece = at;
-    for (std::uint64_t found = byte_mask(at, carriage_return); found != 0; found &= found - 1) {
+    for (; found != 0; found &= found - 1) {
       const char* dropped = at + std::countr_zero(found);
       if (dropped[1] == line_feed) {
         std::memcpy(out, piece, block_len);
