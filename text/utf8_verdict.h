@@ -8,8 +8,8 @@
 // The vector verdicts a build holds, by the processor it is built for. AVX2 and AVX-512 stay out
 // of the Windows build, where MinGW's GCC may align 32- and 64-byte values on a stack aligned to
 // 16 only (GCC bug 54412). Every 64-bit Arm processor has NEON. AVX-512 earns its place since a
-// window's whole run of lines is checked at once: over 64 KiB runs of mixed text it takes about a
-// third less time than AVX2, where over single lines it took about 2%.
+// window's whole run of lines is checked at once: over 64 KiB runs it takes a fifth (an application
+// log) to a third (mixed text) less time than AVX2, where over single lines it took about 2%.
 #if defined(__x86_64__)
 #define TOVIK_HAVE_SSSE3_VERDICT 1
 #if !defined(_WIN32)
