@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -281,6 +282,30 @@ GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
   return run;
 }
 
+// What the console saw when `before` and then what `write_run` writes went to a LineOutput for
+// `kind`, into an output that takes `room` bytes and then fails when room is set: the writes, the
+// bytes, how the run ended and how many writes failed.
+template <typename WriteRun>
+auto written_to(StreamKind kind, const std::string& before, std::optional<std::size_t> room,
+                const WriteRun& write_run) {
+  MemoryConsole console = console_of(kind);
+  if (room) {
+    console.output_failure = IoError::from_os_code(ENOSPC);
+    console.output_room = *room;
+  }
+  LineOutput out(console);
+  IoResult<void> ended = out.write_line(before);
+  if (ended) {
+    ended = write_run(out);
+  }
+  if (ended) {
+    ended = out.flush();
+  } else {
+    EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
+  }
+  return std::tuple(output_writes(console), console.output, ended, console.failed_output_writes);
+}
+
 // Lines written together, in their order or last-first, come out as each written alone in that
 // order: the same bytes in the same writes, from every fill of the block before them, and, where
 // the output takes only so much, the same failure once, the same bytes before it and nothing more
@@ -296,36 +321,18 @@ TEST(LineOutputTest, LinesWrittenTogetherMakeTheWritesOfEachWrittenAlone) {
       const auto held = std::make_unique<char[]>(run.bytes.size());
       std::copy(run.bytes.begin(), run.bytes.end(), held.get());
       const std::string before(random() % block, 'b');
-      const bool fails = i % 2 == 1;
-      const std::size_t room = random() % (before.size() + run.bytes.size() + 2);
+      const std::optional<std::size_t> room =
+          i % 2 == 1 ? std::optional(random() % (before.size() + run.bytes.size() + 2))
+                     : std::nullopt;
       SCOPED_TRACE(std::string(name_of(kind)) + (last_first ? " last-first" : "") + ", run " +
                    std::to_string(i) + " of " + std::to_string(run.bytes.size()) + " bytes after " +
                    std::to_string(before.size()) +
-                   (fails ? ", room " + std::to_string(room) : std::string()));
-      const auto written = [&](const auto& write_run) {
-        MemoryConsole console = console_of(kind);
-        if (fails) {
-          console.output_failure = IoError::from_os_code(ENOSPC);
-          console.output_room = room;
-        }
-        LineOutput out(console);
-        IoResult<void> ended = out.write_line(before);
-        if (ended) {
-          ended = write_run(out);
-        }
-        if (ended) {
-          ended = out.flush();
-        } else {
-          EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
-        }
-        return std::tuple(output_writes(console), console.output, ended,
-                          console.failed_output_writes);
-      };
-      const auto together = written([&](LineOutput& out) {
+                   (room ? ", room " + std::to_string(*room) : std::string()));
+      const auto together = written_to(kind, before, room, [&](LineOutput& out) {
         const std::string_view lines(held.get(), run.bytes.size());
         return last_first ? out.write_lines_last_first(lines) : out.write_lines(lines);
       });
-      const auto alone = written([&](LineOutput& out) -> IoResult<void> {
+      const auto alone = written_to(kind, before, room, [&](LineOutput& out) -> IoResult<void> {
         for (std::size_t at = 0; at < run.in_order.size(); ++at) {
           TRY(out.write_line(run.in_order[last_first ? run.in_order.size() - 1 - at : at]));
         }
@@ -345,6 +352,60 @@ TEST(LineOutputTest, LinesWrittenTogetherMakeTheWritesOfEachWrittenAlone) {
       for (std::size_t at = 0; at + 1 < writes.size(); ++at) {
         ASSERT_EQ(writes[at].size(), block) << "write " << at;
       }
+    }
+  }
+}
+
+// Every run that one text of dense line feeds and carriage returns starts, ending at each of its
+// line feeds in turn, written last-first, so that the run's end, its first line, each CRLF and
+// each long line fall at every place of the stretches that the pass takes at once; after a block
+// filled to leave no room, a little, or about what a stretch of short lines needs. Each run is
+// held in a heap block of its own size, so that the address sanitizer sees a read past it.
+TEST(LineOutputTest, LinesWrittenLastFirstTogetherEndingAtEveryPlaceMakeTheWritesOfEachAlone) {
+  std::mt19937 random(32);
+  const auto dense = [&](std::size_t len) {
+    std::string bytes(len, 'a');
+    for (char& byte : bytes) {
+      const auto choice = random() % 8;
+      byte = choice == 0 ? '\n' : choice == 1 ? '\r' : 'a';
+    }
+    return bytes;
+  };
+  // Lines of nearly two stretches, which a stretch's lines may take whole, and one longer.
+  const std::string text = dense(100) + "\n" + std::string(120, 'l') + "\r\n" + dense(60) + "\n" +
+                           std::string(126, 'm') + "\n" + std::string(70, 'n') + "\r\n" +
+                           dense(40) + "\n" + std::string(150, 'o') + "\n" + dense(100);
+  const std::size_t block = LineOutput::capacity_for(StreamKind::Pipe);
+  for (const std::size_t left :
+       {1, 2, 40, 100, 120, 127, 128, 129, 140, 150, 155, 158, 159, 160, 161, 162, 200, 300}) {
+    const std::string before(block - left, 'b');
+    for (std::size_t end = 0; end < text.size(); ++end) {
+      if (text[end] != '\n') {
+        continue;
+      }
+      const auto held = std::make_unique<char[]>(end + 1);
+      std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end) + 1, held.get());
+      std::vector<std::string> last_first;
+      for (std::size_t start = 0; start <= end;) {
+        const std::size_t separator = text.find('\n', start);
+        const std::size_t stop =
+            separator > start && text[separator - 1] == '\r' ? separator - 1 : separator;
+        last_first.insert(last_first.begin(), text.substr(start, stop - start));
+        start = separator + 1;
+      }
+      SCOPED_TRACE(std::to_string(left) + " left, run of " + std::to_string(end + 1));
+      ASSERT_EQ(
+          written_to(StreamKind::Pipe, before, std::nullopt,
+                     [&](LineOutput& out) {
+                       return out.write_lines_last_first(std::string_view(held.get(), end + 1));
+                     }),
+          written_to(StreamKind::Pipe, before, std::nullopt,
+                     [&](LineOutput& out) -> IoResult<void> {
+                       for (const std::string& line : last_first) {
+                         TRY(out.write_line(line));
+                       }
+                       return {};
+                     }));
     }
   }
 }
