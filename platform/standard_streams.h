@@ -1,6 +1,7 @@
 // Standard output and standard error as raw byte streams.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "error/io_error.h"
@@ -31,5 +32,13 @@ IoResult<void> write_standard_stream(StandardStream stream, std::string_view byt
 /// Returns what the stream leads to now; an absent stream, or one the system cannot tell, is
 /// StreamKind::Other.
 StreamKind standard_stream_kind(StandardStream stream);
+
+/// Asks the pipe that `stream` leads to for room for at least `bytes`, so that a writer can run
+/// ahead of its reader instead of waiting for it at every block. A pipe that already holds as
+/// much is left as it is; where the system allows less, the pipe takes the largest of a half, a
+/// quarter and so on of `bytes` that is allowed and more than it holds. Returns the bytes the pipe
+/// holds afterwards, or 0 when the stream is no pipe or its size cannot be told or set (on Windows
+/// the pipe's maker sets it). Never fails: a refused size leaves the pipe as it was.
+std::size_t widen_standard_pipe(StandardStream stream, std::size_t bytes);
 
 }  // namespace tovik

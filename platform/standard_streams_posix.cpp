@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "error/try.h"
 #include "platform/standard_streams.h"
@@ -109,6 +111,31 @@ StreamKind standard_stream_kind(StandardStream stream) {
     return StreamKind::File;
   }
   return ::isatty(target.fd) == 1 ? StreamKind::Terminal : StreamKind::Other;
+}
+
+std::size_t widen_standard_pipe(StandardStream stream, std::size_t bytes) {
+#ifdef F_SETPIPE_SZ
+  const Stream& target = stream_of(stream);
+  const int held = target.absent ? -1 : ::fcntl(target.fd, F_GETPIPE_SZ);
+  if (held < 0) {
+    return 0;
+  }
+  // Asking never shrinks the pipe: the loop stops before the size it holds. A size above the
+  // system's pipe-max-size, or beyond what the user's pipes may take together, is refused, and a
+  // smaller one may still be granted.
+  for (std::size_t wanted = std::min<std::size_t>(bytes, INT_MAX);
+       wanted > static_cast<std::size_t>(held); wanted /= 2) {
+    const int granted = ::fcntl(target.fd, F_SETPIPE_SZ, static_cast<int>(wanted));
+    if (granted >= 0) {
+      return static_cast<std::size_t>(granted);
+    }
+  }
+  return static_cast<std::size_t>(held);
+#else
+  (void)stream;
+  (void)bytes;
+  return 0;
+#endif
 }
 
 }  // namespace tovik

@@ -121,4 +121,9 @@ StreamKind standard_stream_kind(StandardStream stream) {
   }
 }
 
+std::size_t widen_standard_pipe(StandardStream /*stream*/, std::size_t /*bytes*/) {
+  // A Windows pipe's buffer is sized by whoever creates it, and cannot be changed afterwards.
+  return 0;
+}
+
 }  // namespace tovik

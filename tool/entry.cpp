@@ -18,6 +18,9 @@ class StandardConsole final : public tovik::Console {
   tovik::StreamKind kind(tovik::StandardStream stream) const override {
     return tovik::standard_stream_kind(stream);
   }
+  std::size_t widen_pipe(tovik::StandardStream stream, std::size_t bytes) override {
+    return tovik::widen_standard_pipe(stream, bytes);
+  }
 };
 
 tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {

@@ -22,29 +22,40 @@ constexpr std::size_t copy_block = 32;
 
 }  // namespace
 
-std::size_t LineOutput::capacity_for(StreamKind kind) {
+std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
+  constexpr std::size_t least_block = std::size_t{64} * 1024;
   switch (kind) {
     case StreamKind::Terminal:
       return 1024;
     case StreamKind::File:
-      // Into a file, walks written in blocks of 64 KiB and 256 KiB took the same time, with a
-      // quarter of the writes for the larger; blocks of 1 MiB were slower, as a block that size
-      // and the read window no longer stay in a core's cache while the block is copied out.
+      // Into a file, walks written in blocks of 64 KiB to 1 MiB took the same time (into a file
+      // on tmpfs, within a few hundredths), with a quarter of the writes at 256 KiB; a block that
+      // size and the read window still stay in a core's cache while the block is copied out.
       return std::size_t{256} * 1024;
     case StreamKind::Pipe:
-      // A Linux pipe holds 64 KiB: a block of that size fills an empty pipe in one write. Into
-      // `cat`, walks written in pieces of 4 KiB took 1.5 to 1.9 times as long, each piece
-      // waking the reader, and blocks of 128 KiB or more were slower too.
+      // A block that fills the pipe makes writer and reader take turns, each waiting for the
+      // other, which costs most where a wake-up is dear (on a virtual machine). Into `cat`, walks
+      // wrote fastest in blocks of half the pipe: 64 KiB blocks into a pipe of 1 MiB took 1.2 to
+      // 1.4 times as long as 256 KiB ones, 512 KiB ones no less, and pieces of 4 and 16 KiB were
+      // slower still, each waking the reader. A pipe of 64 KiB takes 64 KiB blocks, as a larger
+      // block only waits for room.
+      return std::clamp(pipe_room / 2, least_block, std::size_t{256} * 1024);
     case StreamKind::Other:
       break;
   }
-  return std::size_t{64} * 1024;
+  return least_block;
 }
 
 LineOutput::LineOutput(Console& console)
+    : LineOutput(console, console.kind(StandardStream::Output)) {}
+
+LineOutput::LineOutput(Console& console, StreamKind kind)
     : console_(console),
-      flush_each_line_(console.kind(StandardStream::Output) == StreamKind::Terminal),
-      capacity_(capacity_for(console.kind(StandardStream::Output))),
+      flush_each_line_(kind == StreamKind::Terminal),
+      capacity_(
+          capacity_for(kind, kind == StreamKind::Pipe
+                                 ? console.widen_pipe(StandardStream::Output, pipe_room_wanted)
+                                 : 0)),
       // Left uninitialised: a run that prints little touches few of its pages.
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + copy_block)) {}
 

@@ -18,11 +18,18 @@ namespace tovik {
 /// run needs little stack.
 class LineOutput {
  public:
-  /// Returns the bytes the buffer holds for output of `kind`.
-  static std::size_t capacity_for(StreamKind kind);
+  /// The room the buffer asks of a pipe it writes to, so that the reader takes one block while
+  /// the next is made.
+  static constexpr std::size_t pipe_room_wanted = std::size_t{1} << 20;
 
-  /// Makes the buffer for what the console's standard output leads to. Fails with bad_alloc.
+  /// Returns the bytes the buffer holds for output of `kind`; into a pipe, into one that holds
+  /// `pipe_room` bytes (0 when that is not known).
+  static std::size_t capacity_for(StreamKind kind, std::size_t pipe_room = 0);
+
+  /// Makes the buffer for what the console's standard output leads to; into a pipe, it first asks
+  /// the pipe for pipe_room_wanted. Fails with bad_alloc.
   explicit LineOutput(Console& console);
+
   LineOutput(const LineOutput&) = delete;
   LineOutput& operator=(const LineOutput&) = delete;
 
@@ -45,6 +52,7 @@ class LineOutput {
   [[nodiscard]] IoResult<void> flush();
 
  private:
+  LineOutput(Console& console, StreamKind kind);
   /// As write_lines_last_first, one line at a time by write_line.
   IoResult<void> write_lines_last_first_one_at_a_time(std::string_view lines);
   IoResult<void> put(std::string_view bytes);

@@ -1,10 +1,12 @@
-// Tests of the standard streams on POSIX: what kind of output each descriptor is taken for.
+// Tests of the standard streams on POSIX: what kind of output each descriptor is taken for, and
+// the room asked of a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/standard_streams.h"
 #include "tests/support/temporary_directory.h"
@@ -69,6 +71,52 @@ TEST(StandardStreamsPosixTest, EachKindOfOutputIsToldApart) {
   ::close(terminal);
   ::close(controller);
 }
+
+#ifdef F_SETPIPE_SZ
+// The largest pipe an unprivileged process may ask for; a privileged one may ask for more.
+std::size_t pipe_max_size() {
+  std::ifstream limit("/proc/sys/fs/pipe-max-size");
+  std::size_t bytes = 0;
+  limit >> bytes;
+  return bytes;
+}
+
+std::size_t widen_output_pipe(int fd, std::size_t bytes) {
+  const StandardOutputAs output(fd);
+  return widen_standard_pipe(StandardStream::Output, bytes);
+}
+
+// A pipe grows to the room asked, or as near as the system lets it, and never shrinks; what is
+// returned is what the pipe holds. Other outputs are left as they are.
+TEST(StandardStreamsPosixTest, APipeIsWidenedAsFarAsTheSystemAllowsAndNeverNarrowed) {
+  constexpr std::size_t kib = 1024;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const auto held = [&] { return static_cast<std::size_t>(::fcntl(pipe_ends[1], F_GETPIPE_SZ)); };
+  ASSERT_EQ(::fcntl(pipe_ends[1], F_SETPIPE_SZ, 64 * kib), static_cast<int>(64 * kib));
+
+  EXPECT_EQ(widen_output_pipe(pipe_ends[1], 256 * kib), 256 * kib);
+  EXPECT_EQ(held(), 256 * kib);
+  EXPECT_EQ(widen_output_pipe(pipe_ends[1], 128 * kib), 256 * kib) << "a pipe is not narrowed";
+  EXPECT_EQ(held(), 256 * kib);
+
+  // Beyond the limit: refused at first, then granted at the largest half that is allowed, or at
+  // the whole size where the process may pass the limit.
+  const std::size_t limit = pipe_max_size();
+  ASSERT_GE(limit, 256 * kib);
+  const std::size_t granted = widen_output_pipe(pipe_ends[1], 4 * limit);
+  EXPECT_EQ(granted, held());
+  EXPECT_GE(granted, limit);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+
+  const testing::TemporaryDirectory dir;
+  const int file = ::open(dir.write("output.txt", "").c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(widen_output_pipe(file, 256 * kib), 0U);
+  ::close(file);
+}
+#endif
 
 }  // namespace
 }  // namespace tovik

@@ -31,6 +31,10 @@ class MemoryConsole final : public Console {
   StreamKind kind(StandardStream stream) const override {
     return stream == StandardStream::Output ? output_kind : StreamKind::Pipe;
   }
+  std::size_t widen_pipe(StandardStream stream, std::size_t bytes) override {
+    pipe_requests.emplace_back(stream, bytes);
+    return pipe_room;
+  }
 
   std::string output;
   std::string error;
@@ -44,6 +48,10 @@ class MemoryConsole final : public Console {
   std::size_t failed_output_writes = 0;
   /// What standard output stands for: on a terminal the tool writes a line at a time.
   StreamKind output_kind = StreamKind::Pipe;
+  /// What every request to widen a pipe returns: the room its pipe holds, 0 when not known.
+  std::size_t pipe_room = 0;
+  /// Every request to widen a pipe in order: the stream and the room asked for.
+  std::vector<std::pair<StandardStream, std::size_t>> pipe_requests;
 };
 
 }  // namespace tovik::testing

@@ -97,13 +97,70 @@ TEST(LineOutputTest, ElsewhereLinesWaitForAFullBlockOrTheFlush) {
   }
 }
 
-// A block fills an empty pipe in one write (smaller pieces were measured slower, larger ones no
-// faster); a file takes larger blocks; no block makes a run's memory grow by more than a MiB.
+// A block is half of what the pipe holds, so that the reader takes one while the next is made,
+// and fills a pipe of 64 KiB, or one whose size is not known, in one write; a file takes larger
+// blocks; no block makes a run's memory grow by more than a MiB.
 TEST(LineOutputTest, EachKindOfOutputHasABlockOfItsOwnSize) {
-  EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe), std::size_t{64} * 1024);
+  constexpr std::size_t kib = 1024;
+  const struct {
+    std::size_t pipe_room;
+    std::size_t block;
+  } pipes[] = {
+      {0, 64 * kib},
+      {4 * kib, 64 * kib},
+      {64 * kib, 64 * kib},
+      {128 * kib, 64 * kib},
+      {256 * kib, 128 * kib},
+      {1024 * kib, 256 * kib},
+      {16384 * kib, 256 * kib},
+  };
+  for (const auto& pipe : pipes) {
+    EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe, pipe.pipe_room), pipe.block)
+        << pipe.pipe_room;
+  }
   EXPECT_GT(LineOutput::capacity_for(StreamKind::File), LineOutput::capacity_for(StreamKind::Pipe));
   for (const StreamKind kind : every_kind) {
-    EXPECT_LE(LineOutput::capacity_for(kind), std::size_t{1} << 20) << name_of(kind);
+    EXPECT_LE(LineOutput::capacity_for(kind, std::size_t{1} << 30), std::size_t{1} << 20)
+        << name_of(kind);
+  }
+}
+
+// Only a pipe is asked for room, once, before anything is written. What it grants changes the
+// size of the writes and nothing else: a pipe that refuses, or whose size is not known, gets the
+// same bytes in blocks that fill a pipe of 64 KiB.
+TEST(LineOutputTest, APipeIsAskedForRoomAndWhatItGrantsChangesOnlyTheWrites) {
+  for (const StreamKind kind : every_kind) {
+    SCOPED_TRACE(name_of(kind));
+    MemoryConsole console = console_of(kind);
+    const LineOutput out(console);
+    const std::vector<std::pair<StandardStream, std::size_t>> asked = {
+        {StandardStream::Output, LineOutput::pipe_room_wanted}};
+    EXPECT_EQ(console.pipe_requests, kind == StreamKind::Pipe ? asked : decltype(asked){});
+  }
+  std::mt19937 random(21);
+  std::uniform_int_distribution<std::size_t> size(0, 3000);
+  std::string lines;
+  while (lines.size() < 3 * LineOutput::pipe_room_wanted) {
+    lines += std::string(size(random), 'p') + "\r\n";
+  }
+  std::string expected = lines;
+  std::erase(expected, '\r');
+  for (const std::size_t granted : {std::size_t{0}, std::size_t{64} * 1024, std::size_t{256} * 1024,
+                                    LineOutput::pipe_room_wanted}) {
+    SCOPED_TRACE(granted);
+    MemoryConsole console = console_of(StreamKind::Pipe);
+    console.pipe_room = granted;
+    {
+      LineOutput out(console);
+      ASSERT_TRUE(out.write_lines(lines).has_value());
+      ASSERT_TRUE(out.flush().has_value());
+    }
+    EXPECT_EQ(console.output, expected);
+    const std::size_t block = LineOutput::capacity_for(StreamKind::Pipe, granted);
+    ASSERT_FALSE(console.writes.empty());
+    for (std::size_t i = 0; i + 1 < console.writes.size(); ++i) {
+      EXPECT_EQ(console.writes[i].second.size(), block) << "write " << i;
+    }
   }
 }
 
