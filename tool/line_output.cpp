@@ -35,11 +35,11 @@ std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
     case StreamKind::Pipe:
       // A block that fills the pipe makes writer and reader take turns, each waiting for the
       // other, which costs most where a wake-up is dear (on a virtual machine). Into `cat`, walks
-      // wrote fastest in blocks of half the pipe: 64 KiB blocks into a pipe of 1 MiB took 1.2 to
-      // 1.4 times as long as 256 KiB ones, 512 KiB ones no less, and pieces of 4 and 16 KiB were
-      // slower still, each waking the reader. A pipe of 64 KiB takes 64 KiB blocks, as a larger
-      // block only waits for room.
-      return std::clamp(pipe_room / 2, least_block, std::size_t{256} * 1024);
+      // over 1 GiB wrote fastest in blocks of half the pipe: into a pipe of 1 MiB, 64 KiB blocks
+      // took 1.2 to 1.9 times as long as 512 KiB ones, 256 KiB ones up to 1.2 times, 1 MiB ones
+      // 1.1 times, and pieces of 4 and 16 KiB were slower still, each waking the reader. A pipe
+      // of 64 KiB takes 64 KiB blocks, as a larger block only waits for room.
+      return std::clamp(pipe_room / 2, least_block, std::size_t{512} * 1024);
     case StreamKind::Other:
       break;
   }

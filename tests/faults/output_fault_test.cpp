@@ -37,6 +37,15 @@ class OutputFaultTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(file_state(path), before) << "the input file changed"; }
 
+  struct Walk {
+    std::vector<std::string> words;
+    std::string output;
+  };
+  /// The walks over the whole file, each with what it prints.
+  std::vector<Walk> whole_walks() const {
+    return {{{"end", "x"}, last_first(lines)}, {{"start", "1000000"}, joined(lines, "\n")}};
+  }
+
   TemporaryDirectory dir;
   std::vector<std::string> lines;  // 4 MiB of them, separated by CRLF
   std::filesystem::path path;
@@ -198,13 +207,7 @@ TEST_F(OutputFaultTest, ErrorStreamWhoseReaderHasGoneLeavesTheStatusAsDecided) {
 // write is reported like any other failed write, instead of SIGXFSZ ending the process.
 TEST_F(OutputFaultTest, FileSizeLimitIsReportedAsAFailedWrite) {
   constexpr std::size_t limit = 1024;  // ulimit -f counts blocks of 1024 bytes
-  const struct {
-    std::vector<std::string> words;
-    std::string output;
-  } cases[] = {
-      {{"end", "x"}, last_first(lines)},
-      {{"start", "1000000"}, joined(lines, "\n")},
-  };
+  const std::vector<Walk> cases = whole_walks();
   RunOptions options;
   options.output = OutputRoute::File;
   options.output_file = path_argument(dir.file("out.txt"));
@@ -310,6 +313,14 @@ constexpr std::uint32_t this_architecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t this_architecture = 0;
 #endif
 
+// Puts `filter` on this process and the programs it runs. Returns false when the system cannot.
+template <std::size_t length>
+bool install_filter(sock_filter (&filter)[length]) {
+  sock_fprog program{.len = static_cast<unsigned short>(length), .filter = filter};
+  return this_architecture != 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Makes every write(2) of this process and the programs it runs to descriptor `fd` return 0
 // without writing, as a device or a FUSE file system that takes nothing does. Returns false when
 // the system cannot.
@@ -327,9 +338,25 @@ bool make_writes_take_nothing(int fd) {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{.len = static_cast<unsigned short>(std::size(filter)), .filter = filter};
-  return this_architecture != 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return install_filter(filter);
+}
+
+// Makes every request of this process and the programs it runs to set a pipe's size fail with
+// EPERM, as it does beyond the system's pipe-max-size or the user's share of pipe memory.
+// Returns false when the system cannot.
+bool make_pipe_sizes_refused() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETPIPE_SZ, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  return install_filter(filter);
 }
 
 // Runs the tool with every write to standard output (descriptor 1) or standard error (2)
@@ -466,6 +493,26 @@ TEST_F(SmallRunOutputTest, PipeWithoutReaderEndsTheRunQuietly) {
       EXPECT_TRUE(result.killed_by_signal);
       EXPECT_EQ(result.signal_number, SIGPIPE);
       EXPECT_EQ(result.error, "");
+    }
+  }
+}
+
+// The tool asks a pipe for more room; a pipe that refuses gets every line the same, in its own
+// blocks, and the run ends as it would have.
+TEST_F(OutputFaultTest, PipeThatRefusesMoreRoomGetsEveryLineTheSame) {
+  const std::vector<Walk> cases = whole_walks();
+  RunOptions refused;
+  refused.in_child = make_pipe_sizes_refused;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    for (const RunOptions& options : {RunOptions{}, refused}) {
+      const RunResult result = run_tool_process(process_arguments(path, c.words), options);
+      if (result.exit_status == in_child_failed_status) {
+        GTEST_SKIP() << "no seccomp filter can be made here";
+      }
+      EXPECT_TRUE(result.output == c.output) << "output of " << result.output.size() << " bytes";
+      EXPECT_EQ(result.error, "");
+      EXPECT_EQ(result.exit_status, 0);
     }
   }
 }

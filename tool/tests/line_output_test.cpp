@@ -111,8 +111,8 @@ TEST(LineOutputTest, EachKindOfOutputHasABlockOfItsOwnSize) {
       {64 * kib, 64 * kib},
       {128 * kib, 64 * kib},
       {256 * kib, 128 * kib},
-      {1024 * kib, 256 * kib},
-      {16384 * kib, 256 * kib},
+      {1024 * kib, 512 * kib},
+      {16384 * kib, 512 * kib},
   };
   for (const auto& pipe : pipes) {
     EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe, pipe.pipe_room), pipe.block)
