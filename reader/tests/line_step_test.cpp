@@ -476,6 +476,22 @@ TEST(ReadLineTest, ALastLineCutByALineFeedBetweenTheBackwardScansIsReported) {
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "x");
 }
 
+// A line feed erased after a Forward step found it, before the next step looks past it: the next
+// line feed ends the line after it, which would be left out. The step fails with the report.
+TEST(ReadLineTest, ALineFeedErasedBeforeTheNextForwardStepIsReported) {
+  const std::string content = "first\n" + std::string(20'000, 'x') + "\n\nlast\n";
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, WindowSizes{});
+  log->change_after_read = 2;
+  log->change = [](std::string& bytes) { bytes[20'006] = ' '; };
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "first");
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), std::string(20'000, 'x'));
+  // The report names the line as the step's scans found it.
+  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)),
+            "<error: Custom { kind: Other, error: \"The line starting at byte: 20008 and ending at "
+            "byte: 20012 could not be read whole: the file changed while it was read\" }>");
+}
+
 // Where it stands after each call, and what the call took.
 std::string taken_text(const TovikReader& reader, std::uint64_t taken, std::string_view lines) {
   return std::to_string(taken) + " " + ::testing::PrintToString(std::string(lines)) + " @" +
