@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for INPUTS inputs, from a fresh corpus in a temporary
+# Builds the libFuzzer targets and runs each, first over the inputs that once found a fault
+# (tests/fuzz/regressions/TARGET/), then for INPUTS inputs from a fresh corpus in a temporary
 # directory. Fails when a target crashes, finds a mismatch, or has not run INPUTS inputs within
 # the time it is given (an hour); the input that did it is kept and its path printed.
 #
@@ -27,6 +28,13 @@ failed=()
 for target in reader_fuzz utf8_fuzz quote_fuzz; do
   corpus=$work/$target-corpus
   mkdir -p "$corpus"
+  regressions=$here/regressions/$target
+  if [[ -d $regressions ]] && ! "$build/$target" "$regressions"/* >"$work/$target-regressions.log" 2>&1; then
+    echo "== $target fails on an input that once found a fault"
+    tail -n 40 "$work/$target-regressions.log"
+    failed+=("$target")
+    continue
+  fi
   echo "== $target for $inputs inputs"
   start=$SECONDS
   if ! "$build/$target" -runs="$inputs" -max_total_time=3600 -timeout=20 -max_len=4096 \
