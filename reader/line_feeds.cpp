@@ -74,13 +74,14 @@ LeadingLines leading_lines(const char* begin, const char* end, std::uint64_t mos
   return lines;
 }
 
-char* copy_without_separator_carriage_returns(const char* begin, const char* end, char* out) {
-  if (begin == end) {
+char* copy_without_separator_carriage_returns(std::string_view bytes, char* out) {
+  if (bytes.empty()) {
     return out;
   }
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
   // The bytes before the first carriage return, often all of them, are copied as they stand.
-  const auto* first = static_cast<const char*>(
-      std::memchr(begin, carriage_return, static_cast<std::size_t>(end - begin)));
+  const auto* first = static_cast<const char*>(std::memchr(begin, carriage_return, bytes.size()));
   if (first == nullptr) {
     std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
     return out + (end - begin);

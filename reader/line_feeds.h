@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tovik {
 
@@ -17,9 +18,9 @@ struct LeadingLines {
 /// fewer than `most`.
 LeadingLines leading_lines(const char* begin, const char* end, std::uint64_t most);
 
-/// Copies [begin, end) to `out`, which has room for all of it and does not overlap it, leaving
-/// out each carriage return that a line feed follows inside [begin, end). Returns the end of what
-/// it wrote; the room past that may be written too.
-char* copy_without_separator_carriage_returns(const char* begin, const char* end, char* out);
+/// Copies `bytes` to `out`, which has room for all of them and does not overlap them, leaving out
+/// each carriage return that a line feed follows among them. Returns the end of what it wrote; the
+/// room past that may be written too.
+char* copy_without_separator_carriage_returns(std::string_view bytes, char* out);
 
 }  // namespace tovik

@@ -101,8 +101,7 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
     }
     char* const block = buffer_.get();
     used_ = static_cast<std::size_t>(
-        copy_without_separator_carriage_returns(lines.data(), lines.data() + piece, block + used_) -
-        block);
+        copy_without_separator_carriage_returns(lines.substr(0, piece), block + used_) - block);
     lines.remove_prefix(piece);
     if (used_ == capacity_) {
       TRY(flush());

@@ -82,7 +82,7 @@ TEST(CopyWithoutSeparatorCarriageReturnsTest, CopiesAsAPlainLoopAndStaysInItsRoo
       constexpr std::size_t guard = 64;
       std::string room(guard + size + guard, '#');
       char* const out = room.data() + guard;
-      const char* const written = copy_without_separator_carriage_returns(begin, end, out);
+      const char* const written = copy_without_separator_carriage_returns({begin, size}, out);
       ASSERT_EQ(std::string(static_cast<const char*>(out), written), want)
           << ::testing::PrintToString(std::string(begin, end));
       ASSERT_EQ(room.substr(0, guard), std::string(guard, '#'));
