@@ -165,7 +165,8 @@ TEST(WalkDifferentialTest, LongWalksWriteWhatLineByLineWritesThroughFullAndFaili
     for (const bool end : {true, false}) {
       for (const std::size_t chunk_len : {1, 7, 200, 299}) {
         for (const WindowSizes& sizes : windows) {
-          for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File}) {
+          // Blocks of every size the output has: the smallest fills several times in each file.
+          for (const StreamKind kind : {StreamKind::Pipe, StreamKind::File, StreamKind::Other}) {
             const std::size_t room = random() % content.size();
             const std::size_t cut_after_read = random() % 40;
             const std::size_t cut_to = random() % content.size();
