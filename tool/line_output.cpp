@@ -28,17 +28,19 @@ std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
     case StreamKind::Terminal:
       return 1024;
     case StreamKind::File:
-      // Into a file, walks written in blocks of 64 KiB to 1 MiB took the same time (into a file
-      // on tmpfs, within a few hundredths), with a quarter of the writes at 256 KiB; a block that
-      // size and the read window still stay in a core's cache while the block is copied out.
+      // Into a file on tmpfs, walks written in blocks of 64 KiB, 256 KiB, 512 KiB and 1 MiB took
+      // the same time within 5%. 256 KiB makes a quarter of the writes of 64 KiB, and a block that
+      // size and the read window stay in a core's cache while the block is copied out.
       return std::size_t{256} * 1024;
     case StreamKind::Pipe:
       // A block that fills the pipe makes writer and reader take turns, each waiting for the
-      // other, which costs most where a wake-up is dear (on a virtual machine). Into `cat`, walks
-      // over 1 GiB wrote fastest in blocks of half the pipe: into a pipe of 1 MiB, 64 KiB blocks
-      // took 1.2 to 1.9 times as long as 512 KiB ones, 256 KiB ones up to 1.2 times, 1 MiB ones
-      // 1.1 times, and pieces of 4 and 16 KiB were slower still, each waking the reader. A pipe
-      // of 64 KiB takes 64 KiB blocks, as a larger block only waits for room.
+      // other, which costs most where a wake-up is dear (on a virtual machine) or the cores are
+      // busy. Into `cat`, walks over 1 GiB in 64 KiB blocks into a pipe of 64 KiB switched
+      // between the processes eight times as often as in 512 KiB blocks into a pipe of 1 MiB,
+      // and took 1.1 to 1.9 times as long. Into a pipe of 1 MiB, blocks of 256 KiB were up to
+      // 1.2 times as slow and blocks of 1 MiB 1.1 times; pieces of 4 and 16 KiB were slower
+      // still, each waking the reader. A pipe of 64 KiB takes 64 KiB blocks, as a larger block
+      // only waits for room.
       return std::clamp(pipe_room / 2, least_block, std::size_t{512} * 1024);
     case StreamKind::Other:
       break;
