@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,14 +55,29 @@ wait "$pid"
 )";
 
 constexpr std::size_t read_before_change = 1 << 20;
+constexpr int status_ended_before_change = 99;
 
-RunResult run_tool_changing_file(const std::string& change,
+// Runs the tool under the script above. The tool reads a file of a few MiB in milliseconds, and on
+// a loaded machine the script may not be scheduled in time to stop it: such a run shows nothing, so
+// it is run again, after `restore_file` has put the file back as it was, a few times at most.
+RunResult run_tool_changing_file(const std::function<void()>& restore_file,
+                                 const std::string& change,
                                  const std::vector<std::string>& arguments) {
   RunOptions options;
   options.time_limit = std::chrono::seconds(120);
-  return run_tool_process_under(
-      "bash", {"-c", change_while_running, "bash", std::to_string(read_before_change), change},
-      arguments, options);
+  RunResult result;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) {
+      restore_file();
+    }
+    result = run_tool_process_under(
+        "bash", {"-c", change_while_running, "bash", std::to_string(read_before_change), change},
+        arguments, options);
+    if (result.exit_status != status_ended_before_change) {
+      break;
+    }
+  }
+  return result;
 }
 
 class ChangingFileTest : public ::testing::Test {
@@ -112,6 +128,7 @@ TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
   for (const Case& c : cases) {
     const std::filesystem::path file = dir.write("shrinking.txt", content);
     const RunResult result = run_tool_changing_file(
+        [&] { dir.write("shrinking.txt", content); },
         "truncate -s " + std::to_string(c.kept_bytes) + " '" + path_argument(file) + "'",
         process_arguments(file, c.words));
     const std::string& command = c.words[0];
@@ -136,11 +153,12 @@ TEST_F(ChangingFileTest, RandPrintsALineOfTheFileAsItWasWhenTheFileGrows) {
   for (const char letter : {'a', 'b', 'c', 'd'}) {
     lines.emplace_back(line_length, letter);
   }
-  const std::string path =
-      path_argument(dir.write("growing.txt", joined(lines, "\n").substr(0, 4 * line_length + 3)));
+  const std::string content = joined(lines, "\n").substr(0, 4 * line_length + 3);
+  const std::string path = path_argument(dir.write("growing.txt", content));
 
   const RunResult result =
-      run_tool_changing_file("printf 'grown\\n%.0s' {1..1000} >>'" + path + "'", {path, "rand"});
+      run_tool_changing_file([&] { dir.write("growing.txt", content); },
+                             "printf 'grown\\n%.0s' {1..1000} >>'" + path + "'", {path, "rand"});
   ASSERT_EQ(result.exit_status, 0) << result.error;
   EXPECT_EQ(result.error, "");
   ASSERT_EQ(result.output.size(), line_length + 1);
@@ -175,6 +193,7 @@ TEST_F(ChangingFileTest, ALineFeedWrittenIntoALongLineGivesTheLineWholeOrTheRepo
     const std::string& command = c.words[0];
     const std::filesystem::path file = dir.write("rewritten.txt", c.content);
     const RunResult result = run_tool_changing_file(
+        [&] { dir.write("rewritten.txt", c.content); },
         "printf '\\n' | dd of='" + path_argument(file) +
             "' bs=1 seek=" + std::to_string(c.line_feed_at) + " conv=notrunc status=none",
         process_arguments(file, c.words));
