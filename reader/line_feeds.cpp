@@ -15,9 +15,17 @@ namespace {
 
 constexpr std::size_t block_len = byte_mask_len;
 
-// Sixteen bytes compared at once, in the compiler's vector form that every target has, loaded
-// from any place.
-using Bytes16 = unsigned char __attribute__((vector_size(16), aligned(1), may_alias));
+// Sixteen bytes compared at once, in the compiler's vector form that every target has.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Returns the sixteen bytes at `at`, which need no alignment: a vector type keeps its alignment
+// of sixteen under some compilers whatever its attributes say, so the bytes are copied, which
+// compiles to one unaligned load.
+Bytes16 bytes16_at(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
 
 /// Returns how many of the bytes in [begin, end) are line feeds.
 std::uint64_t count_line_feeds(const char* begin, const char* end) {
@@ -32,9 +40,8 @@ std::uint64_t count_line_feeds(const char* begin, const char* end) {
         std::min(static_cast<std::size_t>(end - at) / block_len, blocks_per_sum);
     Bytes16 sums{};
     for (std::size_t block = 0; block < blocks; ++block, at += block_len) {
-      const auto* quarters = reinterpret_cast<const Bytes16*>(at);
-      sums -= (quarters[0] == line_feeds) + (quarters[1] == line_feeds) +
-              (quarters[2] == line_feeds) + (quarters[3] == line_feeds);
+      sums -= (bytes16_at(at) == line_feeds) + (bytes16_at(at + 16) == line_feeds) +
+              (bytes16_at(at + 32) == line_feeds) + (bytes16_at(at + 48) == line_feeds);
     }
     for (std::size_t lane = 0; lane < sizeof sums; ++lane) {
       count += sums[lane];
