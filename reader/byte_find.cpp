@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "reader/vector_load.h"
 #include "text/utf8_verdict.h"
 
 namespace tovik {
@@ -15,9 +16,7 @@ using Bytes16 = char __attribute__((vector_size(16)));
 constexpr std::size_t lanes = sizeof(Bytes16);
 
 Bytes16 load(const char* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, lanes);
-  return bytes;
+  return load_vector<Bytes16>(at);
 }
 
 }  // namespace

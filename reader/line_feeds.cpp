@@ -9,6 +9,7 @@
 
 #include "reader/byte_find.h"
 #include "reader/byte_mask.h"
+#include "reader/vector_load.h"
 
 namespace tovik {
 namespace {
@@ -18,13 +19,8 @@ constexpr std::size_t block_len = byte_mask_len;
 // Sixteen bytes compared at once, in the compiler's vector form that every target has.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// Returns the sixteen bytes at `at`, which need no alignment: a vector type keeps its alignment
-// of sixteen under some compilers whatever its attributes say, so the bytes are copied, which
-// compiles to one unaligned load.
 Bytes16 bytes16_at(const char* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  return bytes;
+  return load_vector<Bytes16>(at);
 }
 
 /// Returns how many of the bytes in [begin, end) are line feeds.

@@ -77,6 +77,16 @@ std::optional<std::uint64_t> first_line_feed(const ReadWindow::Held& held, std::
   return offset + static_cast<std::uint64_t>(found - from);
 }
 
+// Returns the offset in `held` where the line from `start` to the line feed at `separator`, both
+// in its bytes, ends: at the separator, or at the carriage return just before it when that lies in
+// the line.
+std::uint64_t end_before_separator(const ReadWindow::Held& held, const char* start,
+                                   const char* separator) {
+  const bool after_return = separator > start && separator[-1] == carriage_return;
+  return held.begin + static_cast<std::uint64_t>(separator - held.bytes.data()) -
+         (after_return ? 1 : 0);
+}
+
 }  // namespace
 
 IoResult<std::optional<std::string>> TovikReader::read_line(LineStep step) {
@@ -158,8 +168,7 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   const char* before = find_last(begin, static_cast<std::size_t>(separator - begin), line_feed);
   const char* start = before != nullptr ? before + 1 : begin;
   line_begin = held->begin + static_cast<std::uint64_t>(start - bytes);
-  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
-             (separator > start && separator[-1] == carriage_return ? 1 : 0);
+  line_end = end_before_separator(*held, start, separator);
   on_first_line = false;
   seen_separator = {line_end, held->begin + static_cast<std::uint64_t>(end - bytes), file.reads()};
   lines = std::string_view(begin, static_cast<std::size_t>(end - begin));
@@ -187,8 +196,7 @@ std::string_view TovikReader::take_valid_lines_backward() {
   const auto* separator = static_cast<const char*>(
       std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
   line_begin = run->begin;
-  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
-             (separator > begin && separator[-1] == carriage_return ? 1 : 0);
+  line_end = end_before_separator(*held, begin, separator);
   on_first_line = false;
   return {begin, static_cast<std::size_t>(end - begin)};
 }
@@ -219,8 +227,7 @@ void TovikReader::skip_to_candidate(std::string_view needle) {
   }
   const char* start = before + 1;
   line_begin = held->begin + static_cast<std::uint64_t>(start - bytes);
-  line_end = held->begin + static_cast<std::uint64_t>(separator - bytes) -
-             (separator > start && separator[-1] == carriage_return ? 1 : 0);
+  line_end = end_before_separator(*held, start, separator);
   on_first_line = false;
 }
 
@@ -330,12 +337,8 @@ bool TovikReader::starts_after_separator(std::uint64_t left_end) const {
     return false;
   }
   // A carriage return before the line feed, or a line feed erased there with an empty line's
-  // line feed after it. The window that holds the byte, as the scan read it, tells them apart.
-  // None holds it only where the scans' reads go around the windows, as only the scans' own
-  // tests make them (no windows, or chunks of half a window or more): the scan is trusted there,
-  // so that such a reader reads only what its scans read.
-  const std::optional<std::span<const char>> held = file.held_bytes(left_end, 1);
-  return !held || held->front() == carriage_return;
+  // line feed after it.
+  return carriage_return_unless_held_otherwise(left_end);
 }
 
 bool TovikReader::end_in_window() {
@@ -408,12 +411,16 @@ bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
   if (line_end + 2 != left) {
     return false;
   }
-  // Two bytes before: a carriage return before the line feed, or a line feed written there. The
-  // window that holds the byte, as the end scan read it, tells them apart. None holds it only
-  // where the scans' reads go around the windows, as only the scans' own tests make them (no
-  // windows, or chunks of half a window or more): the scan is trusted there, so that such a
-  // reader reads only what its scans read.
-  const std::optional<std::span<const char>> held = file.held_bytes(line_end, 1);
+  // Two bytes before: a carriage return before the line feed, or a line feed written there.
+  return carriage_return_unless_held_otherwise(line_end);
+}
+
+bool TovikReader::carriage_return_unless_held_otherwise(std::uint64_t offset) const {
+  // The window that holds the byte, as the scan read it, tells a carriage return from a line
+  // feed. None holds it only where the scans' reads go around the windows, as only the scans' own
+  // tests make them (no windows, or chunks of half a window or more): the scan is trusted there,
+  // so that such a reader reads only what its scans read.
+  const std::optional<std::span<const char>> held = file.held_bytes(offset, 1);
   return !held || held->front() == carriage_return;
 }
 

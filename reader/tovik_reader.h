@@ -148,6 +148,10 @@ class TovikReader {
   /// started at `left`, ends at the byte its scan for the start passed over; false when the file
   /// changed between the scans.
   bool ends_at_passed_byte(std::uint64_t left) const;
+  /// Returns true when the byte at `offset`, the second before a separator the scans found, is a
+  /// carriage return as its window holds it, or when no window holds it; false when it is another
+  /// byte, such as a line feed written or left there since.
+  bool carriage_return_unless_held_otherwise(std::uint64_t offset) const;
   /// Returns what ends the line before the one that starts at `left`, read from `held`, the
   /// window that holds the byte before `left`: nothing when the byte before that is held by no
   /// window, or when the byte before `left` is no line feed though it is not the file's last.

@@ -20,6 +20,15 @@ namespace {
 // the line's separator. Long lines take memcpy, which copies them faster.
 constexpr std::size_t copy_block = 32;
 
+// Returns `line`, the bytes before a line feed, without the carriage return that belongs to that
+// separator.
+std::string_view without_separator_return(std::string_view line) {
+  if (line.ends_with(carriage_return)) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
 }  // namespace
 
 std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
@@ -80,11 +89,8 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
     // On a terminal each line still goes out as it ends.
     while (!lines.empty()) {
       const std::size_t separator = lines.find('\n');
-      std::string_view line = lines.substr(0, separator);
-      if (separator != std::string_view::npos && line.ends_with('\r')) {
-        line.remove_suffix(1);
-      }
-      TRY(write_line(line));
+      const std::string_view line = lines.substr(0, separator);
+      TRY(write_line(separator != std::string_view::npos ? without_separator_return(line) : line));
       lines.remove_prefix(separator != std::string_view::npos ? separator + 1 : lines.size());
     }
     return {};
@@ -156,9 +162,9 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
   };
   // Writes the line as write_line does, where it does not fit the block's room.
   const auto written = [&](std::size_t start, std::size_t separator) {
-    const std::size_t len = separator - start - (bytes[separator - 1] == carriage_return ? 1 : 0);
     used_ = static_cast<std::size_t>(out - block);
-    IoResult<void> result = write_line({bytes + start, len});
+    IoResult<void> result =
+        write_line(without_separator_return(lines.substr(start, separator - start)));
     out = block + used_;
     return result;
   };
@@ -206,11 +212,7 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
   }
   used_ = static_cast<std::size_t>(out - block);
   // The run's first line starts at its first byte.
-  std::string_view first = lines.substr(0, separator);
-  if (first.ends_with('\r')) {
-    first.remove_suffix(1);
-  }
-  return write_line(first);
+  return write_line(without_separator_return(lines.substr(0, separator)));
 }
 
 IoResult<void> LineOutput::write_lines_last_first_one_at_a_time(std::string_view lines) {
@@ -222,11 +224,7 @@ IoResult<void> LineOutput::write_lines_last_first_one_at_a_time(std::string_view
     const char* before = find_last(bytes.data(), separator, '\n');
     const std::size_t start =
         before != nullptr ? static_cast<std::size_t>(before - bytes.data()) + 1 : 0;
-    std::string_view line = lines.substr(start, separator - start);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    TRY(write_line(line));
+    TRY(write_line(without_separator_return(lines.substr(start, separator - start))));
     end = start;
   }
   return {};
