@@ -1,16 +1,17 @@
-// Fault tests: the input file shortened or extended by another process while the tool reads it.
+// Fault tests: the input file shortened, extended or rewritten by another process while the tool
+// reads it.
 //
-// The change lands at a known point of the run: a small shell script starts the tool, waits until
-// it has read a given number of bytes (its rchar in /proc), stops it, changes the file, and lets
-// it go on. The tool measured the file at the start: a read that meets the end of a shortened file
-// before that length ends the run with an error, and a file that grew is read only up to it. The
-// tool reads the file a window at a time, so the lines still held in a window read before the cut
-// come out as the file held them, and the cut is met at the next window's read.
+// The change lands at a known point of the run, the same in every run: strace stops the tool just
+// after a given system call on the file (its measurement of the file's length, or its Nth read),
+// a script changes the file while the tool is stopped, and lets it go on. The tool measured the
+// file at the start: a read that meets the end of a shortened file before that length ends the
+// run with an error, and a file that grew is read only up to it. The tool reads the file a window
+// at a time, so the lines still held in a window read before the cut come out as the file held
+// them, and the cut is met at the next window's read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,69 +24,76 @@
 namespace tovik::testing {
 namespace {
 
-// $1: the bytes the tool must have read; $2: the command that changes the file; then the tool's
-// command line. Ends with the tool's status, or 99 when the tool ended before the change.
-const char* const change_while_running = R"(
-threshold=$1 change=$2
-shift 2
-"$@" &
-pid=$!
-# The third field of /proc/PID/stat is the state: T stopped, Z ended.
-read_state() { read -r _ _ state _ <"/proc/$pid/stat"; }
-rchar=0
-read_state
-while [[ $state != Z ]] && ((rchar < threshold)); do
-  while read -r key value; do
-    [[ $key == rchar: ]] && rchar=$value
-  done <"/proc/$pid/io"
-  read_state
+// $1: the system call after which the file is changed; $2: how many of them on the file the tool
+// makes first (calls on other files are not counted); $3: the file; $4: the command that changes
+// it; $5: a path for the tracer's log, a FIFO. Then the tool's command line. Ends with the tool's
+// status, or 99 when the tool ended before that call.
+const char* const change_after_call = R"(
+syscall=$1 count=$2 file=$3 change=$4 log=$5
+shift 5
+mkfifo "$log" || exit 98
+# The signal is sent as the call is entered; the call is one that no signal interrupts, so it
+# completes, and the tool stops as it returns from it.
+strace -f -q -o "$log" -P "$file" -e trace="$syscall" -e signal=SIGSTOP \
+  -e inject="$syscall:signal=SIGSTOP:when=$count" "$@" &
+tracer=$!
+exec 3<"$log"
+stopped=
+# Each line of the log starts with the process's number.
+while read -r pid event <&3; do
+  case $event in
+    "--- stopped by SIGSTOP ---") stopped=$pid && break ;;
+    "+++ "*) break ;;
+  esac
 done
-if [[ $state != Z ]]; then
-  kill -STOP "$pid"
-  until [[ $state == [TZ] ]]; do read_state; done
-fi
-if [[ $state == Z ]]; then
-  echo "the tool ended after reading $rchar bytes, before the change" >&2
-  wait "$pid"
+if [[ -z $stopped ]]; then
+  echo "the tool ended before its $syscall number $count on the file" >&2
+  cat <&3 >/dev/null
+  wait "$tracer"
   exit 99
 fi
 eval "$change"
-kill -CONT "$pid"
-wait "$pid"
+kill -CONT "$stopped"
+cat <&3 >/dev/null
+wait "$tracer"
 )";
 
-constexpr std::size_t read_before_change = 1 << 20;
 constexpr int status_ended_before_change = 99;
-
-// Runs the tool under the script above. The tool reads a file of a few MiB in milliseconds, and on
-// a loaded machine the script may not be scheduled in time to stop it: such a run shows nothing, so
-// it is run again, after `restore_file` has put the file back as it was, a few times at most.
-RunResult run_tool_changing_file(const std::function<void()>& restore_file,
-                                 const std::string& change,
-                                 const std::vector<std::string>& arguments) {
-  RunOptions options;
-  options.time_limit = std::chrono::seconds(120);
-  RunResult result;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (attempt > 0) {
-      restore_file();
-    }
-    result = run_tool_process_under(
-        "bash", {"-c", change_while_running, "bash", std::to_string(read_before_change), change},
-        arguments, options);
-    if (result.exit_status != status_ended_before_change) {
-      break;
-    }
-  }
-  return result;
-}
 
 class ChangingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/proc/self/io")) {
-      GTEST_SKIP() << "this system does not count a process's reads in /proc/PID/io";
+#ifdef TOVIK_TOOL_EMULATOR
+    GTEST_SKIP() << "under user-mode emulation strace would stop the emulator at its own calls, "
+                    "which are not the tool's";
+#endif
+    const RunResult probe = run_program(
+        "bash", {"-c", "command -v strace >/dev/null || exit 3; strace -o /dev/null true"});
+    if (probe.exit_status == 3) {
+      GTEST_SKIP() << "strace, which stops the tool where the file changes, is not installed";
     }
+    if (probe.exit_status != 0) {
+      GTEST_SKIP() << "strace cannot trace a process here: " << probe.error;
+    }
+  }
+
+  // Runs the tool with `words` on `file`, stopped just after its call number `count` of
+  // `syscall` on the file while `change` changes it. A run in which the tool ended before that
+  // call shows nothing and fails.
+  RunResult run_changing_file(const std::filesystem::path& file, const std::string& syscall,
+                              int count, const std::string& change,
+                              const std::vector<std::string>& words) {
+    // strace names a path it had to resolve on its standard error, which is the tool's.
+    const std::string path = path_argument(std::filesystem::canonical(file));
+    const std::string log = path_argument(dir.file("strace.log"));
+    std::filesystem::remove(log);
+    RunOptions options;
+    options.time_limit = std::chrono::seconds(120);
+    const RunResult result = run_tool_process_under(
+        "bash", {"-c", change_after_call, "bash", syscall, std::to_string(count), path, change, log},
+        process_arguments(path, words), options);
+    EXPECT_NE(result.exit_status, status_ended_before_change) << words[0] << ": " << result.error;
+    return result;
   }
 
   TemporaryDirectory dir;
@@ -108,9 +116,14 @@ std::optional<std::uint64_t> end_before_length(const std::string& report, std::u
   return std::stoull(digits);
 }
 
+std::string quoted(const std::filesystem::path& file) {
+  return "'" + path_argument(file) + "'";
+}
+
 TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
-  // 512 Ki lines of 65 bytes: 32 MiB, cut while the command is about 1 MiB into its work.
-  std::vector<std::string> lines = numbered_lines(std::size_t{512} * 1024);
+  // 64 Ki lines of 65 bytes, 4 MiB, cut after the command's fourth read, about 60 KiB into its
+  // work.
+  std::vector<std::string> lines = numbered_lines(std::size_t{64} * 1024);
   lines.back() = "TOVIK-LATE match";
   const std::string content = joined(lines, "\n");
   const struct Case {
@@ -126,90 +139,92 @@ TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
       {{"start", "4294967295"}, 0, content},
   };
   for (const Case& c : cases) {
-    const std::filesystem::path file = dir.write("shrinking.txt", content);
-    const RunResult result = run_tool_changing_file(
-        [&] { dir.write("shrinking.txt", content); },
-        "truncate -s " + std::to_string(c.kept_bytes) + " '" + path_argument(file) + "'",
-        process_arguments(file, c.words));
     const std::string& command = c.words[0];
-    EXPECT_EQ(result.exit_status, 1) << command << ": " << result.error;
+    SCOPED_TRACE(command);
+    const std::filesystem::path file = dir.write("shrinking.txt", content);
+    const RunResult result = run_changing_file(
+        file, "pread64", 4, "truncate -s " + std::to_string(c.kept_bytes) + " " + quoted(file),
+        c.words);
+    EXPECT_EQ(std::filesystem::file_size(file), c.kept_bytes) << "the file was not cut";
+    EXPECT_EQ(result.exit_status, 1) << result.error;
     // The report names a place in the part cut away, and the length measured at the start.
     const std::optional<std::uint64_t> ends_at = end_before_length(result.error, content.size());
-    ASSERT_TRUE(ends_at.has_value()) << command << ": " << result.error;
-    EXPECT_GE(*ends_at, c.kept_bytes) << command;
-    EXPECT_LT(*ends_at, content.size()) << command;
-    // The lines printed before the cut, those of windows read before it included, stand whole
-    // and as the file held them; not one byte the file never held follows them.
-    EXPECT_TRUE(c.full_output.starts_with(result.output)) << command;
-    EXPECT_TRUE(result.output.empty() || result.output.ends_with('\n')) << command;
+    ASSERT_TRUE(ends_at.has_value()) << result.error;
+    EXPECT_GE(*ends_at, c.kept_bytes);
+    EXPECT_LT(*ends_at, content.size());
+    // The lines of the windows read before the cut are printed, whole and as the file held them;
+    // not one byte the file never held follows them.
+    EXPECT_TRUE(c.full_output.starts_with(result.output));
+    EXPECT_TRUE(result.output.empty() || result.output.ends_with('\n'));
+    EXPECT_EQ(result.output.empty(), command == "search") << result.output.size() << " bytes";
   }
 }
 
-TEST_F(ChangingFileTest, RandPrintsALineOfTheFileAsItWasWhenTheFileGrows) {
-  // Four lines of 16 MiB each, the last without a line feed: rand scans 16 MiB or more to find
-  // its line's edges, and the file grows in the middle of that, right after the last line.
-  const std::size_t line_length = 16 << 20;
-  std::vector<std::string> lines;
-  for (const char letter : {'a', 'b', 'c', 'd'}) {
-    lines.emplace_back(line_length, letter);
+// The file grows just after the tool measured it, before its first read: the last line, which
+// has no line feed, is printed as it was, not with the bytes that came after it.
+TEST_F(ChangingFileTest, AFileThatGrowsIsReadUpToTheLengthMeasuredAtTheStart) {
+  const std::vector<std::string> lines = numbered_lines(std::size_t{16} * 1024);
+  std::string content = joined(lines, "\n");
+  content.pop_back();
+  // One line of 1 MiB: rand has no other line to pick, and scans to the file's end for its end.
+  const std::string one_line(std::size_t{1} << 20, 'd');
+  const struct Case {
+    std::string content;
+    std::vector<std::string> words;
+    std::string output;
+  } cases[] = {
+      {one_line, {"rand"}, one_line + "\n"},
+      {content, {"end", "x"}, last_first(lines)},
+      {content, {"start", "4294967295"}, content + "\n"},
+      {content, {"search", "grown"}, no_rows_found},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    const std::filesystem::path file = dir.write("growing.txt", c.content);
+    const RunResult result = run_changing_file(
+        file, "lseek", 1, "printf 'grown\\n%.0s' {1..1000} >>" + quoted(file), c.words);
+    EXPECT_EQ(std::filesystem::file_size(file), c.content.size() + 6000) << "the file did not grow";
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.output.size(), c.output.size());
+    EXPECT_TRUE(result.output == c.output);
   }
-  const std::string content = joined(lines, "\n").substr(0, 4 * line_length + 3);
-  const std::string path = path_argument(dir.write("growing.txt", content));
-
-  const RunResult result =
-      run_tool_changing_file([&] { dir.write("growing.txt", content); },
-                             "printf 'grown\\n%.0s' {1..1000} >>'" + path + "'", {path, "rand"});
-  ASSERT_EQ(result.exit_status, 0) << result.error;
-  EXPECT_EQ(result.error, "");
-  ASSERT_EQ(result.output.size(), line_length + 1);
-  const char letter = result.output.front();
-  EXPECT_TRUE(letter >= 'a' && letter <= 'd');
-  EXPECT_EQ(result.output, std::string(line_length, letter) + "\n");
 }
 
-// A line feed written into a 16 MiB line that the command has already scanned past, while it is
-// about 1 MiB into its work: start's scan for the line's end walks it forwards, end's scan for the
-// last line's start walks it backwards. The line comes out as the file held it, or the run ends
+// A line feed written into a 1 MiB line that the command has already scanned past, after its
+// second read: start's scan for the line's end walks it forwards, end's scan for the last line's
+// start walks it backwards. The line no longer ends where the scan found its end, so the run ends
 // with the report after the lines before it; never the line in two, nor a piece of it alone.
-TEST_F(ChangingFileTest, ALineFeedWrittenIntoALongLineGivesTheLineWholeOrTheReport) {
-  const std::size_t line_length = 16 << 20;
+TEST_F(ChangingFileTest, ALineFeedWrittenIntoALongLineEndsTheRunInTheReport) {
+  const std::size_t line_length = std::size_t{1} << 20;
   const std::string long_line(line_length, 'x');
   const struct Case {
     std::string content;
     std::vector<std::string> words;
     std::size_t line_feed_at;
     std::string output_before;
-    std::string full_output;
   } cases[] = {
-      {"first\n" + long_line + "\nlast\n",
-       {"start", "3"},
-       100,
-       "first\n",
-       "first\n" + long_line + "\nlast\n"},
+      {"first\n" + long_line + "\nlast\n", {"start", "3"}, 100, "first\n"},
       // The last line has no separator.
-      {"first\n" + long_line, {"end", "x"}, 6 + line_length - 100, "", long_line + "\nfirst\n"},
+      {"first\n" + long_line, {"end", "x"}, 6 + line_length - 100, ""},
   };
   for (const Case& c : cases) {
     const std::string& command = c.words[0];
+    SCOPED_TRACE(command);
     const std::filesystem::path file = dir.write("rewritten.txt", c.content);
-    const RunResult result = run_tool_changing_file(
-        [&] { dir.write("rewritten.txt", c.content); },
-        "printf '\\n' | dd of='" + path_argument(file) +
-            "' bs=1 seek=" + std::to_string(c.line_feed_at) + " conv=notrunc status=none",
-        process_arguments(file, c.words));
-    if (result.exit_status == 0) {
-      EXPECT_EQ(result.error, "") << command;
-      EXPECT_TRUE(result.output == c.full_output) << command << ": " << result.output.size();
-      continue;
-    }
-    EXPECT_EQ(result.exit_status, 1) << command;
-    EXPECT_EQ(result.output, c.output_before) << command;
+    const RunResult result = run_changing_file(
+        file, "pread64", 2,
+        "printf '\\n' | dd of=" + quoted(file) + " bs=1 seek=" + std::to_string(c.line_feed_at) +
+            " conv=notrunc status=none",
+        c.words);
+    EXPECT_EQ(read_file(file)[c.line_feed_at], '\n') << "the line feed was not written";
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.output, c.output_before);
     EXPECT_EQ(result.error,
               "Error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at "
               "byte: " +
                   std::to_string(command == "start" ? 6 + line_length : c.line_feed_at) +
-                  " could not be read whole: the file changed while it was read\" }\n")
-        << command;
+                  " could not be read whole: the file changed while it was read\" }\n");
   }
 }
 

@@ -1,9 +1,18 @@
-// Fault tests: every command, and every report, under a stack limit of 16 KiB, the least that
-// tac runs with. The limit is set with the shell's ulimit; the sanitizer runtimes, and an
-// emulator, need far more stack than that, so the sanitizer build and an emulated one cannot
-// take part.
+// Fault tests: every command, and every report, under a stack limit of 16 KiB, in the tool as it
+// ships and in the tool linked to the system's shared libraries. The sanitizer runtimes, and an
+// emulator, need far more stack than that, so the sanitizer build and an emulated one cannot take
+// part.
+//
+// The kernel starts a program's stack up to 8 KiB below the top of the room the limit gives (a
+// random offset, on x86-64), under the environment's and the arguments' strings. The deepest run
+// here, a search's first read in the tool linked to the shared libraries, leaves about 800 bytes
+// of the 16 KiB when the offset is at its largest, the static tool about 3.5 KiB; in 1,000 runs
+// of each case with address randomisation as it is, none got a signal.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +24,21 @@
 namespace tovik::testing {
 namespace {
 
-// The stack holds the environment too, so the tool starts with none: what is left of the 16 KiB
-// is the tool's own.
-constexpr const char* small_stack = "ulimit -s 16 && exec env -i \"$0\" \"$@\"";
+constexpr rlim_t stack_limit = 16 * 1024;
+
+// Runs with `options` under the stack limit and without an environment, set in the child itself
+// just before the program starts, so that no other program runs under the limit: a shell or
+// `env` started under it, with the whole environment on its stack, may run out of it first. The
+// stack holds the environment too, so the tool starts with none: what is left is the tool's own.
+RunOptions under_small_stack(RunOptions options) {
+  options.in_child = [] {
+    static char* no_environment[] = {nullptr};
+    environ = no_environment;
+    const rlimit limit{.rlim_cur = stack_limit, .rlim_max = stack_limit};
+    return ::setrlimit(RLIMIT_STACK, &limit) == 0;
+  };
+  return options;
+}
 
 class SmallStackTest : public ::testing::Test {
  protected:
@@ -61,38 +82,56 @@ TEST_F(SmallStackTest, EveryCommandAndReportRunsInSixteenKibOfStack) {
       {empty, "rand"},
       {missing, "end", "x"},
   };
-  for (const OutputRoute route : {OutputRoute::Captured, OutputRoute::File}) {
-    RunOptions options;
-    options.output = route;
-    options.output_file = path_argument(dir.file("output.txt"));
-    for (const std::vector<std::string>& arguments : runs) {
-      std::string name = route == OutputRoute::Captured ? "into a pipe:" : "into a file:";
-      for (const std::string& argument : arguments) {
-        name += " " + argument.substr(0, 40);
+  const std::string output_file = path_argument(dir.file("output.txt"));
+  struct Route {
+    const char* name;
+    OutputRoute route;
+    std::string file;
+  };
+  std::vector<Route> routes = {{"into a pipe", OutputRoute::Captured, ""},
+                               {"into a file", OutputRoute::File, output_file}};
+  // Every write of the output fails there: the report of a failed write.
+  if (std::filesystem::exists("/dev/full")) {
+    routes.push_back({"into a full device", OutputRoute::File, "/dev/full"});
+  }
+  for (const char* const program : {TOVIK_TOOL_PATH, TOVIK_SHARED_LIBRARIES_TOOL_PATH}) {
+    for (const Route& route : routes) {
+      RunOptions options;
+      options.output = route.route;
+      options.output_file = route.file;
+      const bool into_file = route.file == output_file;
+      for (const std::vector<std::string>& arguments : runs) {
+        std::string name = std::string(program) + " " + route.name + ":";
+        for (const std::string& argument : arguments) {
+          name += " " + argument.substr(0, 40);
+        }
+        SCOPED_TRACE(name);
+        const RunResult expected = run_program(program, arguments, options);
+        const std::string expected_file = into_file ? read_file(output_file) : "";
+        const RunResult limited = run_program(program, arguments, under_small_stack(options));
+        EXPECT_FALSE(limited.killed_by_signal) << "signal " << limited.signal_number;
+        EXPECT_EQ(limited.exit_status, expected.exit_status);
+        EXPECT_EQ(limited.error, expected.error);
+        EXPECT_TRUE(limited.output == expected.output);
+        if (into_file) {
+          EXPECT_TRUE(read_file(output_file) == expected_file);
+        }
       }
-      SCOPED_TRACE(name);
-      const RunResult expected = run_tool_process(arguments, options);
-      const std::string expected_file =
-          route == OutputRoute::File ? read_file(options.output_file) : "";
+      // A random line differs from run to run: it must be one of the file's, whole.
+      SCOPED_TRACE(std::string(program) + " rand " + route.name);
       const RunResult limited =
-          run_tool_process_under("bash", {"-c", small_stack}, arguments, options);
+          run_program(program, {long_line, "rand"}, under_small_stack(options));
       EXPECT_FALSE(limited.killed_by_signal) << "signal " << limited.signal_number;
-      EXPECT_EQ(limited.exit_status, expected.exit_status);
-      EXPECT_EQ(limited.error, expected.error);
-      EXPECT_TRUE(limited.output == expected.output);
-      if (route == OutputRoute::File) {
-        EXPECT_TRUE(read_file(options.output_file) == expected_file);
+      if (route.file == "/dev/full") {
+        EXPECT_EQ(limited.exit_status, 1);
+        continue;
       }
+      EXPECT_EQ(limited.exit_status, 0);
+      EXPECT_EQ(limited.error, "");
+      const std::string line = into_file ? read_file(output_file) : limited.output;
+      EXPECT_TRUE(line == "first\n" || line == x_line || line == "last\n")
+          << line.size() << " bytes";
     }
-    // A random line differs from run to run: it must be one of the file's, whole.
-    SCOPED_TRACE(route == OutputRoute::Captured ? "rand into a pipe" : "rand into a file");
-    const RunResult limited =
-        run_tool_process_under("bash", {"-c", small_stack}, {long_line, "rand"}, options);
-    EXPECT_EQ(limited.exit_status, 0);
-    EXPECT_EQ(limited.error, "");
-    const std::string line =
-        route == OutputRoute::File ? read_file(options.output_file) : limited.output;
-    EXPECT_TRUE(line == "first\n" || line == x_line || line == "last\n") << line.size() << " bytes";
   }
 }
 
