@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "error/error_kind.h"
+#include "text/text_sink.h"
 
 namespace tovik {
 
@@ -75,6 +76,8 @@ class IoError {
   /// `os_message` is the system's text for the code of an operating-system error, quoted into
   /// its rendering; a custom error does not use it.
   std::string render(std::string_view os_message) const;
+  /// Writes the rendering that render returns to `out`; allocates nothing of its own.
+  void render_to(TextSink& out, std::string_view os_message) const;
 
   friend bool operator==(const IoError&, const IoError&) = default;
 
@@ -92,6 +95,8 @@ class IoError {
     friend bool operator==(const Custom&, const Custom&) = default;
   };
   explicit IoError(std::variant<OsCode, Custom> payload) : payload_(payload) {}
+  /// Writes the custom message with its numbers written in to `out`.
+  void message_to(TextSink& out) const;
 
   std::variant<OsCode, Custom> payload_;
 };

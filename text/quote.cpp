@@ -31,12 +31,12 @@ std::string_view named_escape(char32_t c) {
   }
 }
 
-void append_code_point_escape(std::string& out, char32_t c) {
+void append_code_point_escape(TextSink& out, char32_t c) {
   char digits[8];
   const auto end = std::to_chars(digits, digits + sizeof digits, std::uint32_t{c}, 16).ptr;
-  out += "\\u{";
-  out.append(digits, end);
-  out += '}';
+  out.append("\\u{");
+  out.append(std::string_view(digits, end));
+  out.append("}");
 }
 
 }  // namespace
@@ -44,29 +44,38 @@ void append_code_point_escape(std::string& out, char32_t c) {
 std::string quote(std::string_view utf8_text) {
   std::string out;
   out.reserve(utf8_text.size() + 2);
-  out += '"';
+  StringSink sink(out);
+  quote_to(sink, utf8_text);
+  return out;
+}
+
+void quote_to(TextSink& out, std::string_view utf8_text) {
+  out.append("\"");
+  EscapingSink(out).append(utf8_text);
+  out.append("\"");
+}
+
+void EscapingSink::append(std::string_view utf8_piece) {
   // Characters that stand for themselves are copied a run at a time, from `run_start` on.
   std::size_t run_start = 0;
   std::size_t at = 0;
-  while (at < utf8_text.size()) {
-    const DecodedCharacter character = decode_utf8(utf8_text, at);
+  while (at < utf8_piece.size()) {
+    const DecodedCharacter character = decode_utf8(utf8_piece, at);
     const char32_t c = character.code_point;
     const std::string_view named = named_escape(c);
     const bool by_code_point = named.empty() && (is_non_printable(c) || is_grapheme_extend(c));
     if (!named.empty() || by_code_point) {
-      out.append(utf8_text, run_start, at - run_start);
+      out_.append(utf8_piece.substr(run_start, at - run_start));
       if (by_code_point) {
-        append_code_point_escape(out, c);
+        append_code_point_escape(out_, c);
       } else {
-        out += named;
+        out_.append(named);
       }
       run_start = at + character.length;
     }
     at += character.length;
   }
-  out.append(utf8_text, run_start, at - run_start);
-  out += '"';
-  return out;
+  out_.append(utf8_piece.substr(run_start, at - run_start));
 }
 
 }  // namespace tovik

@@ -4,16 +4,25 @@
 
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "platform/os_error_text.h"
+#include "text/text_sink.h"
 
 namespace tovik {
 namespace {
 
 // The report line: "Error: ", the error's rendering with the system's message text, a line feed.
-std::string error_report(const IoError& error) {
-  return "Error: " + render_with_system_text(error) + "\n";
+// It is made in storage of its own, valid until the next report, so that reporting allocates
+// nothing: a report made when memory has run out, or that would have run it out, is the same.
+// The room is far more than any report takes: the system's own messages are short.
+std::string_view error_report(const IoError& error) {
+  static char room[8192];
+  FixedSink report({room, sizeof room - 1});
+  report.append("Error: ");
+  render_with_system_text_to(report, error);
+  const std::size_t length = report.text().size();
+  room[length] = '\n';
+  return {room, length + 1};
 }
 
 // What the end of a run that memory runs out in writes to; the process has one thread.
@@ -28,10 +37,12 @@ bool ending = false;
   // status still says that the run failed.
   if (!ending && report_console != nullptr) {
     ending = true;
-    if (held_lines != nullptr) {
-      (void)held_lines->flush();
-    }
-    (void)report_console->write(StandardStream::Error, out_of_memory_report);
+    // As at the end of any run, the held lines go out first, and a failure to write them is the
+    // one to report: they would have been out before memory ran out. A broken pipe ends the
+    // process quietly in the write itself.
+    const IoResult<void> written = held_lines != nullptr ? held_lines->flush() : IoResult<void>();
+    (void)report_console->write(StandardStream::Error,
+                                written ? out_of_memory_report : error_report(written.error()));
   }
   std::_Exit(1);
 }

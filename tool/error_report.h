@@ -16,15 +16,17 @@ inline constexpr std::string_view out_of_memory_report =
     "Error: Custom { kind: Other, error: \"Out of memory\" }\n";
 
 /// Returns the exit status of a run that ended with `outcome`: 0 when it succeeded, else 1 after
-/// writing the report to the console's standard error. A failure to write the report has
-/// nowhere to be told and is dropped; the status is 1 all the same.
+/// writing the report to the console's standard error; making the report allocates nothing. A
+/// failure to write the report has nowhere to be told and is dropped; the status is 1 all the
+/// same.
 int report_outcome(const IoResult<void>& outcome, Console& console);
 
 /// While it lives, memory running out anywhere in the process ends the process, with status 1,
 /// instead of returning to the allocation that failed: the lines of the output that a
 /// HeldLinesBeforeOutOfMemory names are written, then out_of_memory_report to the console's
-/// standard error, each write's failure dropped. Nothing is thrown: an exception needs memory
-/// of its own, which a process short of memory from its start never had.
+/// standard error, or the report of the failed write when writing the lines failed, as at the
+/// end of a run; a failure to write the report is dropped. Nothing is thrown: an exception needs
+/// memory of its own, which a process short of memory from its start never had.
 class OutOfMemoryExit {
  public:
   explicit OutOfMemoryExit(Console& console);

@@ -41,5 +41,21 @@ TEST(IoErrorAllocationTest, MakingCopyingAndComparingAnErrorAllocatesNothing) {
   testing::allocation_control.count = nullptr;
 }
 
+TEST(IoErrorAllocationTest, RenderingIntoFixedStorageAllocatesNothing) {
+  std::size_t allocations = 0;
+  char room[512];
+  FixedSink custom({room, 256});
+  FixedSink os({room + 256, 256});
+  testing::allocation_control.count = &allocations;
+  fails_far_into_a_file(7, 9).error().render_to(custom, "");
+  IoError::from_os_code(28).render_to(os, "No space left\ton \"device\"");
+  testing::allocation_control.count = nullptr;
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(custom.text(),
+            "Custom { kind: Other, error: \"The line starting at byte: 7 and ending at byte: 9 is "
+            "much too long a message to be stored inline\" }");
+  EXPECT_EQ(os.text(), R"(Os { code: 28, kind: Other, message: "No space left\ton \"device\"" })");
+}
+
 }  // namespace
 }  // namespace tovik

@@ -90,7 +90,8 @@ class ChangingFileTest : public ::testing::Test {
     RunOptions options;
     options.time_limit = std::chrono::seconds(120);
     const RunResult result = run_tool_process_under(
-        "bash", {"-c", change_after_call, "bash", syscall, std::to_string(count), path, change, log},
+        "bash",
+        {"-c", change_after_call, "bash", syscall, std::to_string(count), path, change, log},
         process_arguments(path, words), options);
     EXPECT_NE(result.exit_status, status_ended_before_change) << words[0] << ": " << result.error;
     return result;
@@ -212,11 +213,11 @@ TEST_F(ChangingFileTest, ALineFeedWrittenIntoALongLineEndsTheRunInTheReport) {
     const std::string& command = c.words[0];
     SCOPED_TRACE(command);
     const std::filesystem::path file = dir.write("rewritten.txt", c.content);
-    const RunResult result = run_changing_file(
-        file, "pread64", 2,
-        "printf '\\n' | dd of=" + quoted(file) + " bs=1 seek=" + std::to_string(c.line_feed_at) +
-            " conv=notrunc status=none",
-        c.words);
+    const RunResult result = run_changing_file(file, "pread64", 2,
+                                               "printf '\\n' | dd of=" + quoted(file) +
+                                                   " bs=1 seek=" + std::to_string(c.line_feed_at) +
+                                                   " conv=notrunc status=none",
+                                               c.words);
     EXPECT_EQ(read_file(file)[c.line_feed_at], '\n') << "the line feed was not written";
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.output, c.output_before);
