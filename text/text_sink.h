@@ -40,7 +40,7 @@ class FixedSink final : public TextSink {
   explicit FixedSink(std::span<char> room) : room_(room) {}
   void append(std::string_view piece) override {
     const std::size_t taken = std::min(piece.size(), room_.size() - used_);
-    std::copy_n(piece.data(), taken, room_.data() + used_);
+    piece.copy(room_.data() + used_, taken);
     used_ += taken;
   }
   /// Returns the text written so far, or what of it fits.

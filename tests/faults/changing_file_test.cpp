@@ -32,6 +32,9 @@ const char* const change_after_call = R"(
 syscall=$1 count=$2 file=$3 change=$4 log=$5
 shift 5
 mkfifo "$log" || exit 98
+# LeakSanitizer cannot run under a tracer; the sanitizer build's tool keeps its other checks, and
+# every other build ignores the variable.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # The signal is sent as the call is entered; the call is one that no signal interrupts, so it
 # completes, and the tool stops as it returns from it.
 strace -f -q -o "$log" -P "$file" -e trace="$syscall" -e signal=SIGSTOP \
@@ -150,7 +153,10 @@ TEST_F(ChangingFileTest, AShortenedFileEndsTheRunWhereTheReadFoundItsEnd) {
     EXPECT_EQ(result.exit_status, 1) << result.error;
     // The report names a place in the part cut away, and the length measured at the start.
     const std::optional<std::uint64_t> ends_at = end_before_length(result.error, content.size());
-    ASSERT_TRUE(ends_at.has_value()) << result.error;
+    if (!ends_at) {
+      ADD_FAILURE() << "not the report of the file's early end: " << result.error;
+      continue;
+    }
     EXPECT_GE(*ends_at, c.kept_bytes);
     EXPECT_LT(*ends_at, content.size());
     // The lines of the windows read before the cut are printed, whole and as the file held them;

@@ -24,7 +24,7 @@
 namespace tovik::testing {
 namespace {
 
-constexpr rlim_t stack_limit = 16 * 1024;
+constexpr rlim_t stack_limit = rlim_t{16} * 1024;
 
 // Runs with `options` under the stack limit and without an environment, set in the child itself
 // just before the program starts, so that no other program runs under the limit: a shell or
