@@ -2,6 +2,8 @@
 #include "tests/support/counting_allocator.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace tovik::testing {
@@ -12,27 +14,47 @@ AllocationControl allocation_control;
 
 namespace {
 
-// Returns a block of `size` bytes at a multiple of `alignment` (0: malloc's own), or nullptr for
-// an allocation that is to fail.
-void* allocate(std::size_t size, std::size_t alignment = 0) {
+// Returns a block of `size` bytes from malloc, or nullptr for an allocation that is to fail.
+void* allocate(std::size_t size) {
   using tovik::testing::allocation_control;
   if (allocation_control.count != nullptr &&
       (*allocation_control.count)++ >= allocation_control.fail_from) {
     return nullptr;
   }
-  if (alignment == 0) {
-    return std::malloc(size == 0 ? 1 : size);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Returns a block of `size` bytes at a multiple of `alignment`, or nullptr as allocate does. It
+// lies inside a larger block from malloc, whose start is kept just before it, for
+// free_aligned: not every C library has aligned_alloc.
+void* allocate_aligned(std::size_t size, std::size_t alignment) {
+  void* const whole = allocate(size + alignment + sizeof(void*));
+  if (whole == nullptr) {
+    return nullptr;
   }
-  // aligned_alloc takes a size that is a multiple of the alignment.
-  return std::aligned_alloc(
-      alignment, (size + alignment - 1) / alignment * alignment + alignment * (size == 0));
+  // The room past the kept start holds `size` bytes at any alignment's first multiple.
+  void* block = static_cast<char*>(whole) + sizeof(void*);
+  std::size_t room = size + alignment;
+  std::align(alignment, size, block, room);
+  std::memcpy(static_cast<char*>(block) - sizeof(void*), static_cast<const void*>(&whole),
+              sizeof(void*));
+  return block;
+}
+
+void free_aligned(void* block) {
+  if (block == nullptr) {
+    return;
+  }
+  void* whole = nullptr;
+  std::memcpy(static_cast<void*>(&whole), static_cast<char*>(block) - sizeof(void*), sizeof(void*));
+  std::free(whole);
 }
 
 // As the library's own operator new: calls the new handler until the allocation succeeds, and
 // throws std::bad_alloc where there is none.
 void* allocate_or_handle(std::size_t size, std::size_t alignment = 0) {
   while (true) {
-    if (void* block = allocate(size, alignment)) {
+    if (void* block = alignment == 0 ? allocate(size) : allocate_aligned(size, alignment)) {
       return block;
     }
     const std::new_handler handler = std::get_new_handler();
@@ -55,16 +77,16 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
   return ::operator new(size, alignment);
 }
 void operator delete(void* block, std::align_val_t) noexcept {
-  std::free(block);
+  free_aligned(block);
 }
 void operator delete[](void* block, std::align_val_t) noexcept {
-  std::free(block);
+  free_aligned(block);
 }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
+  free_aligned(block);
 }
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  std::free(block);
+  free_aligned(block);
 }
 void* operator new[](std::size_t size) {
   return ::operator new(size);
