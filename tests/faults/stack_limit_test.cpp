@@ -4,10 +4,11 @@
 // part.
 //
 // The kernel starts a program's stack up to 8 KiB below the top of the room the limit gives (a
-// random offset, on x86-64), under the environment's and the arguments' strings. The deepest run
-// here, a search's first read in the tool linked to the shared libraries, leaves about 800 bytes
-// of the 16 KiB when the offset is at its largest, the static tool about 3.5 KiB; in 1,000 runs
-// of each case with address randomisation as it is, none got a signal.
+// random offset, on x86-64), under the environment's and the arguments' strings. Where that
+// offset is largest, the static tool still has about 2.5 KiB to spare (its C library's start-up
+// goes deepest), and the tool linked to the shared libraries about 800 bytes (at a search's first
+// read); at every offset, and in 1,000 runs of each case with address randomisation as it is,
+// none got a signal.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
