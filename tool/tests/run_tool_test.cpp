@@ -316,6 +316,51 @@ TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
   }
 }
 
+// Standard output's pipe is asked for room when the first line goes to it, after the file has
+// been opened: a run that writes nothing to standard output leaves the pipe as it was.
+TEST(RunToolTest, ThePipeIsWidenedAtTheFirstLineOnly) {
+  const struct {
+    const char* name;
+    FileArgument file;
+    std::string content;
+    std::vector<std::string> words;
+    bool writes_output;
+  } cases[] = {
+      {"no argument", None, "", {}, true},
+      {"a missing file", Missing, "", {"rand"}, false},
+      {"an empty file", Written, "", {"end", "x"}, false},
+      {"an unknown word", Written, "a\n", {"RAND"}, false},
+      {"a bad first line", Written, "\xff\n", {"start", "1"}, false},
+      {"rand", Written, "a\nb\n", {"rand"}, true},
+      {"no match", Written, "a\nb\n", {"search", "c"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine command_line;
+    if (c.file != None) {
+      command_line.file_path = input_path;
+      command_line.words = c.words;
+    }
+    MemoryConsole console;
+    std::optional<std::size_t> requests_at_open;
+    const FileOpener open_file =
+        [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      requests_at_open = console.pipe_requests.size();
+      if (c.file != Written) {
+        return std::unexpected(IoError::from_os_code(file_not_found));
+      }
+      return memory_file(c.content).first;
+    };
+    SeededGenerator random = fixed_seed_generator<1>();
+    (void)report_outcome(run_tool(command_line, console, open_file, random), console);
+    EXPECT_EQ(console.output.empty(), !c.writes_output);
+    EXPECT_EQ(console.pipe_requests.size(), c.writes_output ? 1U : 0U);
+    if (requests_at_open) {
+      EXPECT_EQ(*requests_at_open, 0U);
+    }
+  }
+}
+
 // Only end walks the file backwards, where the system reads nothing ahead unless asked: it asks
 // for the whole file below its first windows, a few MiB at a time, each before it reads them.
 // rand's few reads, and start's and search's walks forwards, which the system reads ahead of by
