@@ -163,9 +163,10 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
 }
 
 void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
-  // A step down is a fill that ends where the window kept begins; a jump below it, as a read
-  // straight from the file leaves behind, starts a walk of its own.
-  if (kept.planned == 0 || filled.begin + filled.planned != kept.begin) {
+  // A step down is a fill that starts below the window kept and reaches it; a jump below it, as a
+  // read straight from the file leaves behind, starts a walk of its own.
+  if (kept.planned == 0 || filled.begin >= kept.begin ||
+      filled.begin + filled.planned < kept.begin) {
     walk_from_ = filled.begin;
     asked_from_ = walk_from_;
     return;
