@@ -43,7 +43,6 @@ struct MemoryFileLog {
     std::uint64_t offset = 0;
     std::uint64_t len = 0;
     std::size_t reads_before = 0;
-    bool operator==(const Advice&) const = default;
   };
   std::vector<Advice> advice;
 };
