@@ -341,27 +341,12 @@ bool make_writes_take_nothing(int fd) {
   return install_filter(filter);
 }
 
-// Makes every request of this process and the programs it runs to set a pipe's size fail with
-// EPERM, as it does beyond the system's pipe-max-size or the user's share of pipe memory.
-// Returns false when the system cannot.
-bool make_pipe_sizes_refused() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETPIPE_SZ, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  return install_filter(filter);
-}
-
-// Makes every request of this process and the programs it runs to tell or set a pipe's size end
-// the process by SIGSYS. Returns false when the system cannot.
-bool make_pipe_size_requests_fatal() {
+// Makes every request of this process and the programs it runs to set a pipe's size, and with
+// `telling_too` every request to tell it, end in the filter's `action`. Returns false when the
+// system cannot.
+bool filter_pipe_size_requests(std::uint32_t action, bool telling_too) {
+  // Without telling_too, the first comparison is the second one again.
+  const std::uint32_t told = telling_too ? F_GETPIPE_SZ : F_SETPIPE_SZ;
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
@@ -369,12 +354,25 @@ bool make_pipe_size_requests_fatal() {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 4),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_GETPIPE_SZ, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, told, 1, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETPIPE_SZ, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, action),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   return install_filter(filter);
+}
+
+// Makes every request of this process and the programs it runs to set a pipe's size fail with
+// EPERM, as it does beyond the system's pipe-max-size or the user's share of pipe memory.
+// Returns false when the system cannot.
+bool make_pipe_sizes_refused() {
+  return filter_pipe_size_requests(SECCOMP_RET_ERRNO | EPERM, false);
+}
+
+// Makes every request of this process and the programs it runs to tell or set a pipe's size end
+// the process by SIGSYS. Returns false when the system cannot.
+bool make_pipe_size_requests_fatal() {
+  return filter_pipe_size_requests(SECCOMP_RET_TRAP, true);
 }
 
 // Standard output's pipe is asked for room only by a run that writes a line to it: a run that
