@@ -26,6 +26,12 @@ class RandomAccessFile {
   /// Issues one positioned read into `into`; returns how many bytes arrived, 0 at the end of the
   /// file. Fails with the system's error.
   virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) = 0;
+
+  /// Tells the system that the `len` bytes at `offset` will be read soon, so that it may start
+  /// reading them now. Never fails: advice changes only how soon bytes arrive, never which, so
+  /// advice the system refuses or cannot take is dropped. A file that takes no advice, as by
+  /// default, ignores it.
+  virtual void will_need(std::uint64_t /*offset*/, std::uint64_t /*len*/) {}
 };
 
 /// Opens an existing file for reading, letting others read, write and delete it meanwhile; never

@@ -1,6 +1,7 @@
 // The file the tool reads, on POSIX: a descriptor opened read-only, read with pread.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +39,29 @@ class PosixFile final : public RandomAccessFile {
     return static_cast<std::size_t>(got);
   }
 
+  // The kernel reads ahead only forwards; a backward walk asks for the bytes below it this way.
+  // The advice returns at once and its result is dropped: a refusal (a file system that takes no
+  // advice) leaves every read as it would have been, and a read error the kernel meets while it
+  // reads ahead is met again, and reported, by the read of those bytes. Advice still looks up
+  // every page, which costs a walk through the page cache about a twentieth of its time, so a
+  // region whose first and last bytes are there already is taken to be there whole.
+  void will_need(std::uint64_t offset, std::uint64_t len) override {
+    if (len == 0 || (in_page_cache(offset) && in_page_cache(offset + len - 1))) {
+      return;
+    }
+    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(len),
+                          POSIX_FADV_WILLNEED);
+  }
+
  private:
+  // Whether the byte at `offset` can be read without waiting for the device: a read that may not
+  // wait fails instead. A kernel older than such reads (4.14) says no.
+  bool in_page_cache(std::uint64_t offset) const {
+    char byte = 0;
+    iovec one{.iov_base = &byte, .iov_len = 1};
+    return ::preadv2(fd_, &one, 1, static_cast<off_t>(offset), RWF_NOWAIT) == 1;
+  }
+
   int fd_;
 };
 

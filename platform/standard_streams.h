@@ -15,7 +15,8 @@ enum class StreamKind {
   Terminal,  // a terminal (on Windows, a console): someone watches it line by line
   Pipe,      // a pipe, whose reader takes the bytes as they come
   File,      // a regular file
-  Other,     // anything else: a device such as /dev/null or NUL, a socket, an absent stream
+  Socket,    // a socket, whose peer takes the bytes as they come (on Windows, taken for a pipe)
+  Other,     // anything else: a device such as /dev/null or NUL, an absent stream
 };
 
 /// Readies the standard streams before anything is written: a stream that has no handle at
@@ -40,5 +41,10 @@ StreamKind standard_stream_kind(StandardStream stream);
 /// holds afterwards, or 0 when the stream is no pipe or its size cannot be told or set (on Windows
 /// the pipe's maker sets it). Never fails: a refused size leaves the pipe as it was.
 std::size_t widen_standard_pipe(StandardStream stream, std::size_t bytes);
+
+/// Returns the bytes that the send buffer of the socket `stream` leads to holds, or 0 when the
+/// stream is no socket or that cannot be told. The buffer is left as it is: a size set on a socket
+/// would stop the system from sizing it to the connection.
+std::size_t standard_socket_room(StandardStream stream);
 
 }  // namespace tovik

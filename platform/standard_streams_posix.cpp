@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,9 @@ StreamKind standard_stream_kind(StandardStream stream) {
   if (S_ISREG(status.st_mode)) {
     return StreamKind::File;
   }
+  if (S_ISSOCK(status.st_mode)) {
+    return StreamKind::Socket;
+  }
   return ::isatty(target.fd) == 1 ? StreamKind::Terminal : StreamKind::Other;
 }
 
@@ -136,6 +140,17 @@ std::size_t widen_standard_pipe(StandardStream stream, std::size_t bytes) {
   (void)bytes;
   return 0;
 #endif
+}
+
+std::size_t standard_socket_room(StandardStream stream) {
+  const Stream& target = stream_of(stream);
+  int bytes = 0;
+  socklen_t len = sizeof bytes;
+  if (target.absent || ::getsockopt(target.fd, SOL_SOCKET, SO_SNDBUF, &bytes, &len) != 0 ||
+      bytes < 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(bytes);
 }
 
 }  // namespace tovik

@@ -126,4 +126,9 @@ std::size_t widen_standard_pipe(StandardStream /*stream*/, std::size_t /*bytes*/
   return 0;
 }
 
+std::size_t standard_socket_room(StandardStream /*stream*/) {
+  // A socket as a standard handle is reported as a pipe (GetFileType), so none is told apart.
+  return 0;
+}
+
 }  // namespace tovik

@@ -129,6 +129,7 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   const std::size_t kept = distance(windows_[0], offset) <= distance(windows_[1], offset) ? 0 : 1;
   Window& replaced = windows_[1 - kept];
   place(replaced, windows_[kept], offset, wanted);
+  ask_ahead(replaced, windows_[kept]);
   TRY(complete(replaced, offset));
   return replaced.holds(offset) ? &replaced : nullptr;
 }
@@ -159,6 +160,33 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   window.len = 0;
   window.lines_checked = false;
   window.planned = static_cast<std::size_t>(end - begin);
+}
+
+void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
+  // A step down is a fill that starts below the window kept and reaches it; a jump below it, as a
+  // read straight from the file leaves behind, starts a walk of its own.
+  if (kept.planned == 0 || filled.begin >= kept.begin ||
+      filled.begin + filled.planned < kept.begin) {
+    walk_from_ = filled.begin;
+    asked_from_ = walk_from_;
+    return;
+  }
+  // A walk asks as far ahead as it has come, once that is more than a window: a step that reads
+  // back a window or less (rand's, or a search's for the start of a line) asks nothing, and a
+  // walk that stops soon after (rand's over a long line) has been read ahead at most as far as it
+  // came.
+  const std::uint64_t ahead =
+      std::min<std::uint64_t>(walk_from_ - filled.begin, sizes_.read_ahead_len);
+  const std::uint64_t still_asked = filled.begin > asked_from_ ? filled.begin - asked_from_ : 0;
+  if (ahead <= sizes_.window_len || still_asked > ahead / 2) {
+    return;
+  }
+  const std::uint64_t from = filled.begin > ahead ? filled.begin - ahead : 0;
+  const std::uint64_t to = std::min(asked_from_, filled.begin);
+  if (from < to) {
+    file_->will_need(from, to - from);
+  }
+  asked_from_ = std::min(asked_from_, from);
 }
 
 IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {

@@ -15,11 +15,13 @@ namespace tovik {
 
 /// How a ReadWindow places and sizes its blocks. Fills start and end on multiples of `align`
 /// (clipped to the file), the first is `first_fill_len` bytes and each later one twice the one
-/// before, up to `window_len`.
+/// before, up to `window_len`. A backward walk asks the file for up to `read_ahead_len` bytes
+/// below its window before it reads them (see ReadWindow).
 struct WindowSizes {
   std::size_t align = 4096;
   std::size_t first_fill_len = 4096;
   std::size_t window_len = std::size_t{64} * 1024;
+  std::size_t read_ahead_len = std::size_t{8} << 20;
 
   /// Returns true when all three are powers of two and align <= first_fill_len <= window_len,
   /// which the placing of fills relies on.
@@ -37,7 +39,9 @@ struct WindowSizes {
 /// backwards); a window that a short read left incomplete is completed where it stopped, never
 /// read again from its start; windows never overlap. Reads of half a window or more that no window
 /// holds go straight to the file. The bytes come from the file as it was when their window was
-/// read.
+/// read. The system reads ahead only forwards, so a walk backwards that has come down more than a
+/// window tells the file which bytes below it it will read next: as far below it as it has come,
+/// up to read_ahead_len, asked again each time the walk has passed half of what it asked for.
 class ReadWindow {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
@@ -149,6 +153,10 @@ class ReadWindow {
   void place(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
   /// Reads into `window` what its fill planned until it holds `offset` or the file gives no more.
   IoResult<void> complete(Window& window, std::uint64_t offset);
+  /// After `filled` has been placed against `kept`: where it is a step of a backward walk, asks
+  /// the file for the bytes below it that the walk will read next, when it is time to ask again;
+  /// any other fill starts a new walk.
+  void ask_ahead(const Window& filled, const Window& kept);
 
   std::unique_ptr<RandomAccessFile> file_;
   std::uint64_t file_len_;
@@ -158,6 +166,10 @@ class ReadWindow {
   Window windows_[2];
   std::size_t next_fill_len_ = 0;
   std::uint64_t reads_ = 0;
+  /// Where the backward walk now under way started (the start of the last fill that was no step
+  /// down), and the lowest offset it has asked the file for so far.
+  std::uint64_t walk_from_ = 0;
+  std::uint64_t asked_from_ = 0;
 };
 
 }  // namespace tovik

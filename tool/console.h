@@ -21,6 +21,9 @@ class Console {
   /// holds afterwards, or 0 when that is not known. Never fails: a pipe that refuses keeps its
   /// size. A console whose pipes keep their size, as a test's may, leaves this as it stands.
   virtual std::size_t widen_pipe(StandardStream /*stream*/, std::size_t /*bytes*/) { return 0; }
+  /// Returns the bytes that the send buffer of the socket `stream` leads to holds, or 0 when that
+  /// is not known, as for a test's console that leaves this as it stands.
+  virtual std::size_t socket_room(StandardStream /*stream*/) const { return 0; }
 };
 
 }  // namespace tovik

@@ -21,6 +21,9 @@ class StandardConsole final : public tovik::Console {
   std::size_t widen_pipe(tovik::StandardStream stream, std::size_t bytes) override {
     return tovik::widen_standard_pipe(stream, bytes);
   }
+  std::size_t socket_room(tovik::StandardStream stream) const override {
+    return tovik::standard_socket_room(stream);
+  }
 };
 
 tovik::IoResult<void> run(int argc, char** argv, tovik::Console& console) {

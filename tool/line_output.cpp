@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "error/try.h"
@@ -31,8 +32,9 @@ std::string_view without_separator_return(std::string_view line) {
 
 }  // namespace
 
-std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
+std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t room) {
   constexpr std::size_t least_block = std::size_t{64} * 1024;
+  constexpr std::size_t file_block = std::size_t{256} * 1024;
   switch (kind) {
     case StreamKind::Terminal:
       return 1024;
@@ -40,7 +42,15 @@ std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
       // Into a file on tmpfs, walks written in blocks of 64 KiB, 256 KiB, 512 KiB and 1 MiB took
       // the same time within 5%. 256 KiB makes a quarter of the writes of 64 KiB, and a block that
       // size and the read window stay in a core's cache while the block is copied out.
-      return std::size_t{256} * 1024;
+      return file_block;
+    case StreamKind::Socket:
+      // A block larger than the socket's send buffer (208 KiB for a local socket on Linux unless
+      // set) makes writer and reader take turns as a full pipe does: into a socketpair, walks in
+      // blocks of 256 KiB took 1.2 to 1.5 times as long as in blocks of 64 to 192 KiB. Half the
+      // buffer, 104 KiB there, took 0.89 to 1.01 times as long as 64 KiB, and into a socket whose
+      // buffer holds 2 MiB, 256 KiB blocks 0.86 to 0.93 times. The buffer is not widened, as a
+      // pipe is: a size set on a network socket stops the system from sizing it to the link.
+      return std::clamp(room / 2, least_block, file_block);
     case StreamKind::Pipe:
       // A block that fills the pipe makes writer and reader take turns, each waiting for the
       // other, which costs most where a wake-up is dear (on a virtual machine) or the cores are
@@ -50,7 +60,7 @@ std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t pipe_room) {
       // 1.2 times as slow and blocks of 1 MiB 1.1 times; pieces of 4 and 16 KiB were slower
       // still, each waking the reader. A pipe of 64 KiB takes 64 KiB blocks, as a larger block
       // only waits for room.
-      return std::clamp(pipe_room / 2, least_block, std::size_t{512} * 1024);
+      return std::clamp(room / 2, least_block, std::size_t{512} * 1024);
     case StreamKind::Other:
       break;
   }
@@ -62,15 +72,25 @@ LineOutput::LineOutput(Console& console)
 
 LineOutput::LineOutput(Console& console, StreamKind kind)
     : console_(console),
+      kind_(kind),
       flush_each_line_(kind == StreamKind::Terminal),
-      capacity_(
-          capacity_for(kind, kind == StreamKind::Pipe
-                                 ? console.widen_pipe(StandardStream::Output, pipe_room_wanted)
-                                 : 0)),
-      // Left uninitialised: a run that prints little touches few of its pages.
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + copy_block)) {}
+      // As large as the kind's largest block, left uninitialised: a run that prints little, or
+      // into a pipe that grants less, touches few of its pages.
+      buffer_(std::make_unique_for_overwrite<char[]>(
+          capacity_for(kind, std::numeric_limits<std::size_t>::max()) + copy_block)) {}
+
+void LineOutput::size_block() {
+  std::size_t room = 0;
+  if (kind_ == StreamKind::Pipe) {
+    room = console_.widen_pipe(StandardStream::Output, pipe_room_wanted);
+  } else if (kind_ == StreamKind::Socket) {
+    room = console_.socket_room(StandardStream::Output);
+  }
+  capacity_ = capacity_for(kind_, room);
+}
 
 IoResult<void> LineOutput::write_line(std::string_view text) {
+  size_block_once();
   // Most lines fit what is left of the buffer: one copy, and the line feed after it.
   if (text.size() < capacity_ - used_) {
     // copy_n, not memcpy: an empty line that no window held has no storage at all.
@@ -85,6 +105,7 @@ IoResult<void> LineOutput::write_line(std::string_view text) {
 }
 
 IoResult<void> LineOutput::write_lines(std::string_view lines) {
+  size_block_once();
   if (flush_each_line_) {
     // On a terminal each line still goes out as it ends.
     while (!lines.empty()) {
@@ -119,6 +140,7 @@ IoResult<void> LineOutput::write_lines(std::string_view lines) {
 }
 
 IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
+  size_block_once();
   // The lines that end in the run's last copy_block bytes go first, one at a time, so that the
   // copies of all the others, which carry bytes past their lines, read nothing past the run.
   const char* const bytes = lines.data();

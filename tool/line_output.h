@@ -22,12 +22,13 @@ class LineOutput {
   /// the next is made.
   static constexpr std::size_t pipe_room_wanted = std::size_t{1} << 20;
 
-  /// Returns the bytes the buffer holds for output of `kind`; into a pipe, into one that holds
-  /// `pipe_room` bytes (0 when that is not known).
-  static std::size_t capacity_for(StreamKind kind, std::size_t pipe_room = 0);
+  /// Returns the bytes the buffer holds for output of `kind`; into a pipe or a socket, into one
+  /// that holds `room` bytes (0 when that is not known).
+  static std::size_t capacity_for(StreamKind kind, std::size_t room = 0);
 
-  /// Makes the buffer for what the console's standard output leads to; into a pipe, it first asks
-  /// the pipe for pipe_room_wanted. Fails with bad_alloc.
+  /// Makes the buffer for what the console's standard output leads to. The block is sized when
+  /// the first line comes: into a pipe, the pipe is then asked for pipe_room_wanted, so that a run
+  /// that prints nothing leaves the pipe as it was. Fails with bad_alloc.
   explicit LineOutput(Console& console);
 
   LineOutput(const LineOutput&) = delete;
@@ -53,13 +54,22 @@ class LineOutput {
 
  private:
   LineOutput(Console& console, StreamKind kind);
+  /// Sizes the block for the output's kind at the first line, asking a pipe for room first.
+  void size_block_once() {
+    if (capacity_ == 0) [[unlikely]] {
+      size_block();
+    }
+  }
+  void size_block();
   /// As write_lines_last_first, one line at a time by write_line.
   IoResult<void> write_lines_last_first_one_at_a_time(std::string_view lines);
   IoResult<void> put(std::string_view bytes);
 
   Console& console_;
+  StreamKind kind_;
   bool flush_each_line_;
-  std::size_t capacity_;
+  /// 0 until the first line sizes the block.
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::unique_ptr<char[]> buffer_;
 };

@@ -58,6 +58,8 @@ TEST_F(PosixFileTest, FifoOpensAtOnceAndCannotBeMeasured) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   auto opened = open_for_reading(path);
   ASSERT_TRUE(opened.has_value());
+  // Advice, which a FIFO refuses, is dropped.
+  (*opened)->will_need(0, 4096);
   const auto length = (*opened)->seek_to_end();
   ASSERT_FALSE(length.has_value());
   EXPECT_EQ(length.error(), IoError::from_os_code(ESPIPE));

@@ -31,5 +31,24 @@ TEST(RandomAccessFileTest, PositionedReadsDeliverWhatIsThereAndNothingAtTheEnd) 
   EXPECT_EQ(file.read_at(0x100000000, buffer), 0u);
 }
 
+// Advice that the bytes will be needed never fails and changes no read, wherever it points: past
+// the end, above 4 GiB, of no length, or of more bytes than any file holds.
+TEST(RandomAccessFileTest, AdviceChangesNoRead) {
+  const testing::TemporaryDirectory dir;
+  const std::string content(100'000, 'a');
+  auto opened = open_for_reading(dir.write("data", content + "end").native());
+  ASSERT_TRUE(opened.has_value());
+  RandomAccessFile& file = **opened;
+  const std::pair<std::uint64_t, std::uint64_t> regions[] = {
+      {0, 100'003}, {50'000, 4096}, {0, 0}, {100'003, 10}, {0x100000000, 4096}, {1, ~0ULL >> 2}};
+  std::string buffer(3, '\0');
+  for (const auto& [offset, len] : regions) {
+    file.will_need(offset, len);
+    EXPECT_EQ(file.read_at(100'000, buffer), 3u) << offset << " " << len;
+    EXPECT_EQ(buffer, "end");
+  }
+  EXPECT_EQ(file.seek_to_end(), 100'003u);
+}
+
 }  // namespace
 }  // namespace tovik

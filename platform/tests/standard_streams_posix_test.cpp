@@ -46,7 +46,7 @@ TEST(StandardStreamsPosixTest, EachKindOfOutputIsToldApart) {
 
   int socket_ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
-  EXPECT_EQ(output_kind_with(socket_ends[0]), StreamKind::Other);
+  EXPECT_EQ(output_kind_with(socket_ends[0]), StreamKind::Socket);
   ::close(socket_ends[0]);
   ::close(socket_ends[1]);
 
@@ -117,6 +117,41 @@ TEST(StandardStreamsPosixTest, APipeIsWidenedAsFarAsTheSystemAllowsAndNeverNarro
   ::close(file);
 }
 #endif
+
+std::size_t output_socket_room(int fd) {
+  const StandardOutputAs output(fd);
+  return standard_socket_room(StandardStream::Output);
+}
+
+// A socket's send buffer is told as the system reports it, and left as it is; no other output has
+// one.
+TEST(StandardStreamsPosixTest, ASocketsSendBufferIsToldAndLeftAsItIs) {
+  int socket_ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+  for (const int asked : {4096, 100'000}) {
+    ASSERT_EQ(::setsockopt(socket_ends[0], SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked), 0);
+    int held = 0;
+    socklen_t len = sizeof held;
+    ASSERT_EQ(::getsockopt(socket_ends[0], SOL_SOCKET, SO_SNDBUF, &held, &len), 0);
+    EXPECT_EQ(output_socket_room(socket_ends[0]), static_cast<std::size_t>(held)) << asked;
+    int after = 0;
+    ASSERT_EQ(::getsockopt(socket_ends[0], SOL_SOCKET, SO_SNDBUF, &after, &len), 0);
+    EXPECT_EQ(after, held);
+  }
+  ::close(socket_ends[0]);
+  ::close(socket_ends[1]);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  EXPECT_EQ(output_socket_room(pipe_ends[1]), 0U);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  const testing::TemporaryDirectory dir;
+  const int file = ::open(dir.write("output.txt", "").c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(output_socket_room(file), 0U);
+  ::close(file);
+}
 
 }  // namespace
 }  // namespace tovik

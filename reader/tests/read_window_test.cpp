@@ -220,6 +220,109 @@ TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
   }
 }
 
+// A backward walk asks the file, before it reads them, for the bytes below its window: up to
+// read_ahead_len below it, each byte once, asked again when the walk has passed half of what it
+// asked for, so that every fill below the first advice is of bytes already asked for. Walks
+// forwards and random steps, whose few reads the system need not be told of, ask nothing; nor does
+// a backward scan that stops within a window.
+TEST(ReadWindowTest, ABackwardWalkAsksAheadForTheBytesItReadsNext) {
+  constexpr WindowSizes sizes{
+      .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 8192};
+  const std::string content = random_bytes(100'000, 6);
+  for (const std::size_t step : {1, 40, 511}) {
+    SCOPED_TRACE(step);
+    auto [window, log] = window_over(content, sizes);
+    for (std::uint64_t at = content.size(); at >= step; at -= step) {
+      ASSERT_EQ(read_fully(*window, at - step, step), content.substr(at - step, step));
+    }
+    const auto& advice = log->advice;
+    ASSERT_FALSE(advice.empty());
+    // Each asks for the bytes just below the one before, down to the file's start.
+    EXPECT_EQ(advice.back().offset, 0U);
+    for (std::size_t i = 0; i < advice.size(); ++i) {
+      EXPECT_GT(advice[i].len, 0U) << i;
+      EXPECT_LE(advice[i].len, sizes.read_ahead_len) << i;
+      if (i > 0) {
+        EXPECT_EQ(advice[i].offset + advice[i].len, advice[i - 1].offset) << i;
+        EXPECT_GT(advice[i].reads_before, advice[i - 1].reads_before) << i;
+      }
+      // No more than read_ahead_len below the fill it was asked with.
+      ASSERT_LT(advice[i].reads_before, log->reads.size()) << i;
+      EXPECT_LE(log->reads[advice[i].reads_before].first, advice[i].offset + sizes.read_ahead_len)
+          << i;
+    }
+    // The walk asked again each time it had passed about half of what was asked, no sooner.
+    EXPECT_LE(advice.size(), content.size() / (sizes.read_ahead_len / 2) + 4);
+    EXPECT_GE(advice.size(), content.size() / sizes.read_ahead_len);
+    // Every fill below the first advice's top reads bytes asked for before it.
+    const std::uint64_t asked_top = advice.front().offset + advice.front().len;
+    for (std::size_t read = 0; read < log->reads.size(); ++read) {
+      const auto [offset, size] = log->reads[read];
+      if (offset >= asked_top) {
+        continue;
+      }
+      std::uint64_t asked_below = asked_top;
+      for (const auto& asked : advice) {
+        if (asked.reads_before <= read) {
+          asked_below = asked.offset;
+        }
+      }
+      EXPECT_GE(offset, asked_below) << "read " << read << " at " << offset;
+    }
+  }
+  const std::size_t chunk = 40;
+  const struct {
+    const char* walk;
+    std::vector<std::uint64_t> offsets;
+  } quiet[] = {
+      {"forwards", {}},
+      // rand's step: a scan back to the line's start and on to its end, here and there.
+      {"random steps", {9'000, 8'960, 8'920, 9'040, 3'000, 2'960, 3'040, 75'000, 74'960}},
+  };
+  std::vector<std::uint64_t> forwards;
+  for (std::uint64_t at = 0; at + chunk <= content.size(); at += chunk) {
+    forwards.push_back(at);
+  }
+  for (const auto& [walk, given_offsets] : quiet) {
+    SCOPED_TRACE(walk);
+    auto [window, log] = window_over(content, sizes);
+    for (const std::uint64_t at : given_offsets.empty() ? forwards : given_offsets) {
+      ASSERT_EQ(read_fully(*window, at, chunk), content.substr(at, chunk)) << at;
+    }
+    EXPECT_FALSE(log->reads.empty());
+    EXPECT_TRUE(log->advice.empty());
+  }
+}
+
+// A backward scan that stops soon after it has come down a window, as rand's over a long line
+// does, has been asked ahead for no more than it read.
+TEST(ReadWindowTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {
+  constexpr WindowSizes sizes{
+      .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 32768};
+  const std::string content = random_bytes(20'000, 7);
+  for (const std::uint64_t walked : {400, 1500, 4000, 9000}) {
+    SCOPED_TRACE(walked);
+    auto [window, log] = window_over(content, sizes);
+    const std::uint64_t top = 15'000;
+    for (std::uint64_t at = top; at >= top - walked; at -= 40) {
+      ASSERT_EQ(read_fully(*window, at, 40), content.substr(at, 40));
+    }
+    std::uint64_t lowest_read = top;
+    std::uint64_t highest_read = 0;
+    for (const auto& [offset, size] : log->reads) {
+      lowest_read = std::min(lowest_read, offset);
+      highest_read = std::max(highest_read, offset + size);
+    }
+    if (walked < 1500) {
+      EXPECT_TRUE(log->advice.empty());
+      continue;
+    }
+    ASSERT_FALSE(log->advice.empty());
+    EXPECT_LE(lowest_read - log->advice.back().offset, highest_read - lowest_read);
+    EXPECT_GE(lowest_read - log->advice.back().offset, (highest_read - lowest_read) / 4);
+  }
+}
+
 TEST(ReadWindowTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {
   const std::string content = random_bytes(100'000, 5);
   auto [plain, plain_log] = window_over(content, std::nullopt);

@@ -341,22 +341,83 @@ bool make_writes_take_nothing(int fd) {
   return install_filter(filter);
 }
 
-// Makes every request of this process and the programs it runs to set a pipe's size fail with
-// EPERM, as it does beyond the system's pipe-max-size or the user's share of pipe memory.
-// Returns false when the system cannot.
-bool make_pipe_sizes_refused() {
+// Makes every request of this process and the programs it runs to set a pipe's size, and with
+// `telling_too` every request to tell it, end in the filter's `action`. Returns false when the
+// system cannot.
+bool filter_pipe_size_requests(std::uint32_t action, bool telling_too) {
+  // Without telling_too, the first comparison is the second one again.
+  const std::uint32_t told = telling_too ? F_GETPIPE_SZ : F_SETPIPE_SZ;
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 4),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, told, 1, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETPIPE_SZ, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, action),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   return install_filter(filter);
+}
+
+// Makes every request of this process and the programs it runs to set a pipe's size fail with
+// EPERM, as it does beyond the system's pipe-max-size or the user's share of pipe memory.
+// Returns false when the system cannot.
+bool make_pipe_sizes_refused() {
+  return filter_pipe_size_requests(SECCOMP_RET_ERRNO | EPERM, false);
+}
+
+// Makes every request of this process and the programs it runs to tell or set a pipe's size end
+// the process by SIGSYS. Returns false when the system cannot.
+bool make_pipe_size_requests_fatal() {
+  return filter_pipe_size_requests(SECCOMP_RET_TRAP, true);
+}
+
+// Standard output's pipe is asked for room only by a run that writes a line to it: a run that
+// ends in a report before any line, or writes only to standard error, leaves the pipe as it was.
+// The filter ends a run that asks, which shows that one that prints does.
+TEST_F(SmallRunOutputTest, OnlyARunThatPrintsAsksThePipeForRoom) {
+  const struct {
+    const char* name;
+    FileArgument file;
+    std::string content;
+    std::vector<std::string> words;
+    std::string error;
+    int status;
+    bool asks;
+  } cases[] = {
+      {"a missing file", Missing, "", {"rand"}, missing_file_report, 1, false},
+      {"an empty file", Written, "", {"end", "x"}, empty_file_report, 1, false},
+      {"an unknown word", Written, "a\n", {"RAND"}, unknown_command, 0, false},
+      {"a bad line before the match",
+       Written,
+       bad_second_line,
+       {"search", "zz"},
+       bad_second_line_report,
+       1,
+       false},
+      {"a line", Written, "a\n", {"start", "1"}, "", -1, true},
+  };
+  RunOptions options;
+  options.in_child = make_pipe_size_requests_fatal;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result =
+        run_tool_process(process_arguments(dir, c.file, c.content, c.words), options);
+    if (result.exit_status == in_child_failed_status) {
+      GTEST_SKIP() << "no seccomp filter can be made here";
+    }
+    EXPECT_EQ(result.killed_by_signal, c.asks) << "signal " << result.signal_number;
+    if (c.asks) {
+      EXPECT_EQ(result.signal_number, SIGSYS);
+      continue;
+    }
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
 }
 
 // Runs the tool with every write to standard output (descriptor 1) or standard error (2)

@@ -35,6 +35,7 @@ class MemoryConsole final : public Console {
     pipe_requests.emplace_back(stream, bytes);
     return pipe_room;
   }
+  std::size_t socket_room(StandardStream /*stream*/) const override { return send_room; }
 
   std::string output;
   std::string error;
@@ -52,6 +53,8 @@ class MemoryConsole final : public Console {
   std::size_t pipe_room = 0;
   /// Every request to widen a pipe in order: the stream and the room asked for.
   std::vector<std::pair<StandardStream, std::size_t>> pipe_requests;
+  /// The room a socket's send buffer holds, 0 when not known.
+  std::size_t send_room = 0;
 };
 
 }  // namespace tovik::testing

@@ -38,6 +38,13 @@ struct MemoryFileLog {
   /// seek_to_end fails with this error, when set.
   std::optional<IoError> seek_error;
   bool closed = false;
+  /// Each will_need call in order: its offset and length, and how many reads came before it.
+  struct Advice {
+    std::uint64_t offset = 0;
+    std::uint64_t len = 0;
+    std::size_t reads_before = 0;
+  };
+  std::vector<Advice> advice;
 };
 
 class MemoryFile final : public RandomAccessFile {
@@ -47,6 +54,9 @@ class MemoryFile final : public RandomAccessFile {
 
   IoResult<std::uint64_t> seek_to_end() override;
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
+  void will_need(std::uint64_t offset, std::uint64_t len) override {
+    log_->advice.push_back({.offset = offset, .len = len, .reads_before = log_->read_count});
+  }
 
  private:
   std::shared_ptr<MemoryFileLog> log_;

@@ -21,9 +21,10 @@ namespace {
 
 using testing::MemoryConsole;
 
-constexpr StreamKind buffered_kinds[] = {StreamKind::Pipe, StreamKind::File, StreamKind::Other};
+constexpr StreamKind buffered_kinds[] = {StreamKind::Pipe, StreamKind::File, StreamKind::Socket,
+                                         StreamKind::Other};
 constexpr StreamKind every_kind[] = {StreamKind::Terminal, StreamKind::Pipe, StreamKind::File,
-                                     StreamKind::Other};
+                                     StreamKind::Socket, StreamKind::Other};
 
 const char* name_of(StreamKind kind) {
   switch (kind) {
@@ -33,6 +34,8 @@ const char* name_of(StreamKind kind) {
       return "pipe";
     case StreamKind::File:
       return "file";
+    case StreamKind::Socket:
+      return "socket";
     case StreamKind::Other:
       return "other";
   }
@@ -97,26 +100,30 @@ TEST(LineOutputTest, ElsewhereLinesWaitForAFullBlockOrTheFlush) {
   }
 }
 
-// A block is half of what the pipe holds, so that the reader takes one while the next is made,
-// and fills a pipe of 64 KiB, or one whose size is not known, in one write; a file takes larger
-// blocks; no block makes a run's memory grow by more than a MiB.
+// A block is half of what the pipe or the socket's send buffer holds, so that the reader takes one
+// while the next is made, and fills a pipe of 64 KiB, or one whose size is not known, in one
+// write; a file takes larger blocks, and a socket at most a file's; no block makes a run's memory
+// grow by more than a MiB.
 TEST(LineOutputTest, EachKindOfOutputHasABlockOfItsOwnSize) {
   constexpr std::size_t kib = 1024;
   const struct {
-    std::size_t pipe_room;
-    std::size_t block;
-  } pipes[] = {
-      {0, 64 * kib},
-      {4 * kib, 64 * kib},
-      {64 * kib, 64 * kib},
-      {128 * kib, 64 * kib},
-      {256 * kib, 128 * kib},
-      {1024 * kib, 512 * kib},
-      {16384 * kib, 512 * kib},
+    std::size_t room;
+    std::size_t pipe_block;
+    std::size_t socket_block;
+  } rooms[] = {
+      {0, 64 * kib, 64 * kib},
+      {4 * kib, 64 * kib, 64 * kib},
+      {64 * kib, 64 * kib, 64 * kib},
+      {128 * kib, 64 * kib, 64 * kib},
+      {208 * kib, 104 * kib, 104 * kib},
+      {256 * kib, 128 * kib, 128 * kib},
+      {1024 * kib, 512 * kib, 256 * kib},
+      {16384 * kib, 512 * kib, 256 * kib},
   };
-  for (const auto& pipe : pipes) {
-    EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe, pipe.pipe_room), pipe.block)
-        << pipe.pipe_room;
+  for (const auto& room : rooms) {
+    EXPECT_EQ(LineOutput::capacity_for(StreamKind::Pipe, room.room), room.pipe_block) << room.room;
+    EXPECT_EQ(LineOutput::capacity_for(StreamKind::Socket, room.room), room.socket_block)
+        << room.room;
   }
   EXPECT_GT(LineOutput::capacity_for(StreamKind::File), LineOutput::capacity_for(StreamKind::Pipe));
   for (const StreamKind kind : every_kind) {
@@ -125,17 +132,36 @@ TEST(LineOutputTest, EachKindOfOutputHasABlockOfItsOwnSize) {
   }
 }
 
-// Only a pipe is asked for room, once, before anything is written. What it grants changes the
-// size of the writes and nothing else: a pipe that refuses, or whose size is not known, gets the
-// same bytes in blocks that fill a pipe of 64 KiB.
-TEST(LineOutputTest, APipeIsAskedForRoomAndWhatItGrantsChangesOnlyTheWrites) {
+// Only a pipe is asked for room, once, at the first line, before anything is written: an output
+// that is given no line, or only flushed, leaves its pipe as it was. What the pipe grants changes
+// the size of the writes and nothing else: a pipe that refuses, or whose size is not known, gets
+// the same bytes in blocks that fill a pipe of 64 KiB.
+TEST(LineOutputTest, APipeIsAskedForRoomAtTheFirstLineAndWhatItGrantsChangesOnlyTheWrites) {
+  const std::vector<std::pair<StandardStream, std::size_t>> asked = {
+      {StandardStream::Output, LineOutput::pipe_room_wanted}};
+  const struct {
+    const char* name;
+    void (*first)(LineOutput& out);
+  } firsts[] = {
+      {"write_line", [](LineOutput& out) { ASSERT_TRUE(out.write_line("a").has_value()); }},
+      {"write_lines", [](LineOutput& out) { ASSERT_TRUE(out.write_lines("a\nb\n").has_value()); }},
+      {"write_lines_last_first",
+       [](LineOutput& out) { ASSERT_TRUE(out.write_lines_last_first("a\nb\n").has_value()); }},
+  };
   for (const StreamKind kind : every_kind) {
-    SCOPED_TRACE(name_of(kind));
-    MemoryConsole console = console_of(kind);
-    const LineOutput out(console);
-    const std::vector<std::pair<StandardStream, std::size_t>> asked = {
-        {StandardStream::Output, LineOutput::pipe_room_wanted}};
-    EXPECT_EQ(console.pipe_requests, kind == StreamKind::Pipe ? asked : decltype(asked){});
+    for (const auto& first : firsts) {
+      SCOPED_TRACE(std::string(name_of(kind)) + ", " + first.name);
+      MemoryConsole console = console_of(kind);
+      LineOutput out(console);
+      ASSERT_TRUE(out.flush().has_value());
+      EXPECT_TRUE(console.pipe_requests.empty());
+      first.first(out);
+      EXPECT_TRUE(console.writes.empty() || kind == StreamKind::Terminal);
+      EXPECT_EQ(console.pipe_requests, kind == StreamKind::Pipe ? asked : decltype(asked){});
+      ASSERT_TRUE(out.write_line("c").has_value());
+      ASSERT_TRUE(out.flush().has_value());
+      EXPECT_EQ(console.pipe_requests.size(), kind == StreamKind::Pipe ? 1U : 0U);
+    }
   }
   std::mt19937 random(21);
   std::uniform_int_distribution<std::size_t> size(0, 3000);
@@ -148,18 +174,22 @@ TEST(LineOutputTest, APipeIsAskedForRoomAndWhatItGrantsChangesOnlyTheWrites) {
   for (const std::size_t granted : {std::size_t{0}, std::size_t{64} * 1024, std::size_t{256} * 1024,
                                     LineOutput::pipe_room_wanted}) {
     SCOPED_TRACE(granted);
-    MemoryConsole console = console_of(StreamKind::Pipe);
-    console.pipe_room = granted;
-    {
-      LineOutput out(console);
-      ASSERT_TRUE(out.write_lines(lines).has_value());
-      ASSERT_TRUE(out.flush().has_value());
-    }
-    EXPECT_EQ(console.output, expected);
-    const std::size_t block = LineOutput::capacity_for(StreamKind::Pipe, granted);
-    ASSERT_FALSE(console.writes.empty());
-    for (std::size_t i = 0; i + 1 < console.writes.size(); ++i) {
-      EXPECT_EQ(console.writes[i].second.size(), block) << "write " << i;
+    for (const StreamKind kind : {StreamKind::Pipe, StreamKind::Socket}) {
+      SCOPED_TRACE(name_of(kind));
+      MemoryConsole console = console_of(kind);
+      console.pipe_room = granted;
+      console.send_room = granted;
+      {
+        LineOutput out(console);
+        ASSERT_TRUE(out.write_lines(lines).has_value());
+        ASSERT_TRUE(out.flush().has_value());
+      }
+      EXPECT_EQ(console.output, expected);
+      const std::size_t block = LineOutput::capacity_for(kind, granted);
+      ASSERT_FALSE(console.writes.empty());
+      for (std::size_t i = 0; i + 1 < console.writes.size(); ++i) {
+        EXPECT_EQ(console.writes[i].second.size(), block) << "write " << i;
+      }
     }
   }
 }

@@ -316,6 +316,104 @@ TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
   }
 }
 
+// Standard output's pipe is asked for room when the first line goes to it, after the file has
+// been opened: a run that writes nothing to standard output leaves the pipe as it was.
+TEST(RunToolTest, ThePipeIsWidenedAtTheFirstLineOnly) {
+  const struct {
+    const char* name;
+    FileArgument file;
+    std::string content;
+    std::vector<std::string> words;
+    bool writes_output;
+  } cases[] = {
+      {"no argument", None, "", {}, true},
+      {"a missing file", Missing, "", {"rand"}, false},
+      {"an empty file", Written, "", {"end", "x"}, false},
+      {"an unknown word", Written, "a\n", {"RAND"}, false},
+      {"a bad first line", Written, "\xff\n", {"start", "1"}, false},
+      {"rand", Written, "a\nb\n", {"rand"}, true},
+      {"no match", Written, "a\nb\n", {"search", "c"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine command_line;
+    if (c.file != None) {
+      command_line.file_path = input_path;
+      command_line.words = c.words;
+    }
+    MemoryConsole console;
+    std::optional<std::size_t> requests_at_open;
+    const FileOpener open_file =
+        [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      requests_at_open = console.pipe_requests.size();
+      if (c.file != Written) {
+        return std::unexpected(IoError::from_os_code(file_not_found));
+      }
+      return memory_file(c.content).first;
+    };
+    SeededGenerator random = fixed_seed_generator<1>();
+    (void)report_outcome(run_tool(command_line, console, open_file, random), console);
+    EXPECT_EQ(console.output.empty(), !c.writes_output);
+    EXPECT_EQ(console.pipe_requests.size(), c.writes_output ? 1U : 0U);
+    if (requests_at_open) {
+      EXPECT_EQ(*requests_at_open, 0U);
+    }
+  }
+}
+
+// Only end walks the file backwards, where the system reads nothing ahead unless asked: it asks
+// for the whole file below its first windows, a few MiB at a time, each before it reads them.
+// rand's few reads, and start's and search's walks forwards, which the system reads ahead of by
+// itself, ask nothing.
+TEST(RunToolTest, OnlyEndAsksTheFileAheadOfItsReads) {
+  std::string content;
+  for (int i = 0; content.size() < (std::size_t{24} << 20); ++i) {
+    content += "line " + std::to_string(i) + " of the file, as a log's\n";
+  }
+  const std::vector<std::string> word_lists[] = {
+      {"end", "x"}, {"rand"}, {"start", "10"}, {"start", "4294967295"}, {"search", "none"}};
+  for (const std::vector<std::string>& words : word_lists) {
+    SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
+    CommandLine command_line;
+    command_line.file_path = input_path;
+    command_line.words = words;
+    std::shared_ptr<MemoryFileLog> log;
+    const FileOpener open_file =
+        [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      auto [file, file_log] = memory_file(content);
+      log = file_log;
+      return std::move(file);
+    };
+    SeededGenerator random = fixed_seed_generator<1>();
+    MemoryConsole console;
+    ASSERT_EQ(report_outcome(run_tool(command_line, console, open_file, random), console), 0);
+    if (words[0] != "end") {
+      EXPECT_TRUE(log->advice.empty());
+      continue;
+    }
+    EXPECT_EQ(console.output.size(), content.size());
+    ASSERT_FALSE(log->advice.empty());
+    const auto& first = log->advice.front();
+    EXPECT_GT(first.offset + first.len, content.size() - (std::size_t{1} << 20));
+    EXPECT_EQ(log->advice.back().offset, 0U);
+    std::uint64_t asked_below = first.offset + first.len;
+    std::size_t next_advice = 0;
+    for (std::size_t read = 0; read < log->reads.size(); ++read) {
+      for (; next_advice < log->advice.size() && log->advice[next_advice].reads_before <= read;
+           ++next_advice) {
+        const auto& asked = log->advice[next_advice];
+        EXPECT_EQ(asked.offset + asked.len, asked_below) << "advice " << next_advice;
+        EXPECT_LE(asked.len, std::size_t{8} << 20) << "advice " << next_advice;
+        asked_below = asked.offset;
+      }
+      EXPECT_TRUE(log->reads[read].first >= first.offset + first.len ||
+                  log->reads[read].first >= asked_below)
+          << "read " << read << " at " << log->reads[read].first;
+    }
+    EXPECT_LE(log->advice.size(), content.size() / (std::size_t{4} << 20) + 12);
+  }
+}
+
 /// Returns the lines that end and start print for `content`, first line first: the empty line
 /// after a final separator left out.
 std::vector<std::string> printed_lines(std::string_view content) {
