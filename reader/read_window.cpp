@@ -22,6 +22,15 @@ std::uint64_t align_down(std::uint64_t offset, std::size_t align) {
   return offset & ~static_cast<std::uint64_t>(align - 1);
 }
 
+std::uint64_t align_up(std::uint64_t offset, std::size_t align) {
+  return align_down(offset + align - 1, align);
+}
+
+// A fill that starts or ends on a seam starts or ends on a multiple of this, or of the windows'
+// alignment when that is smaller: the file's bytes then lie as aligned as the window's buffer,
+// which a copy into it needs to run at full speed.
+constexpr std::size_t seam_align = 64;
+
 }  // namespace
 
 static_assert(WindowSizes{}.valid(), "the tool's window sizes must be valid");
@@ -53,6 +62,29 @@ ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t fil
     }
     next_fill_len_ = sizes_.first_fill_len;
   }
+}
+
+void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
+                                   std::span<const char> bytes) {
+  const std::uint64_t from = std::max(offset, window.begin);
+  const std::uint64_t to = std::min(offset + bytes.size(), window.begin + window.len);
+  if (from < to &&
+      std::memcmp(bytes.data() + (from - offset), window.bytes.get() + (from - window.begin),
+                  static_cast<std::size_t>(to - from)) != 0) {
+    changed_ = true;
+  }
+}
+
+IoResult<std::size_t> ReadWindow::read_on_from_held(std::uint64_t offset, std::span<char> into,
+                                                    std::size_t held) {
+  // The read starts back in what the windows gave of the start, so that every byte of it that a
+  // window holds, there and wherever else the windows hold part of the read, is compared.
+  const std::size_t from = held - std::min(held, seam_len);
+  const std::size_t got = TRY(read_from_file(offset + from, into.subspan(from)));
+  for (const Window& window : windows_) {
+    compare_with_held(window, offset + from, into.subspan(from, got));
+  }
+  return std::max(held, from + got);
 }
 
 IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span<char> into) {
@@ -88,7 +120,7 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
         return std::span<const char>(scratch.first(len));
       }
     }
-    filled += TRY(read_from_file(offset + filled, scratch.subspan(filled, len - filled)));
+    filled = TRY(read_on_from_held(offset, scratch.first(len), filled));
     return std::span<const char>(scratch.first(filled));
   }
   while (filled < len) {
@@ -120,7 +152,7 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   for (Window& window : windows_) {
     if (window.plans(offset)) {
       TRY(complete(window, offset));
-      return window.holds(offset) ? &window : nullptr;
+      return window.holds(offset) ? make_newest(window) : nullptr;
     }
   }
   // The window farther from the read is replaced: in a walk, the one the walk has left behind.
@@ -130,7 +162,14 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   Window& replaced = windows_[1 - kept];
   place(replaced, windows_[kept], offset, wanted);
   TRY(complete(replaced, offset));
-  return replaced.holds(offset) ? &replaced : nullptr;
+  return replaced.holds(offset) ? make_newest(replaced) : nullptr;
+}
+
+const ReadWindow::Window* ReadWindow::make_newest(Window& window) {
+  if (&window != windows_.data()) {
+    std::swap(windows_[0], windows_[1]);
+  }
+  return windows_.data();
 }
 
 void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
@@ -144,15 +183,27 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   std::uint64_t begin = align_down(offset, sizes.align);
   std::uint64_t end = std::min(begin + fill_len, file_len_);
   if (kept.planned > 0 && offset < kept.begin) {
-    end = std::min(kept.begin, align_down(offset + wanted + sizes.align - 1, sizes.align));
-    begin = std::min(begin, end > fill_len ? end - fill_len : 0);
-    // The page of `offset` and the page past the read may be more than a fill apart; the window
-    // holds `offset` either way.
-    end = std::min(end, begin + fill_len);
+    end = std::min(kept.begin, align_up(offset + wanted, sizes.align));
+    // The farthest end that holds the read, on a seam's alignment.
+    const std::uint64_t limit = align_down(offset, std::min(seam_align, sizes.align)) + fill_len;
+    if (end == kept.begin && kept.len > 0 && limit > kept.begin) {
+      // The read reaches the window kept: the fill goes on into it, over the line that crosses
+      // its start, and what the two reads share is compared.
+      end = seam_end(kept, limit);
+      begin = end > fill_len ? end - fill_len : 0;
+    } else {
+      begin = std::min(begin, end > fill_len ? end - fill_len : 0);
+      // The page of `offset` and the page past the read may be more than a fill apart; the
+      // window holds `offset` either way.
+      end = std::min(end, begin + fill_len);
+    }
   } else if (kept.planned > 0) {
-    // Windows never overlap, so that each byte held comes from one read of the file: a line
-    // served from the windows alone holds the bytes its scans saw.
     begin = std::max(begin, kept.begin + kept.planned);
+    // A read just past the window kept goes on from it: the fill starts back in it, at the line
+    // that crosses its end, and what the two reads share is compared.
+    if (offset == kept.begin + kept.len && kept.len == kept.planned) {
+      begin = seam_begin(kept, offset, fill_len);
+    }
     end = std::min(begin + fill_len, file_len_);
   }
   window.begin = begin;
@@ -161,20 +212,61 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   window.planned = static_cast<std::size_t>(end - begin);
 }
 
+std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
+                                     std::uint64_t fill_len) const {
+  const std::size_t align = std::min(seam_align, sizes_.align);
+  // The fill must reach past `offset`, and starts no earlier than kept: bytes before it are held
+  // by no window, and repeating them would prove nothing.
+  const std::uint64_t lowest =
+      align_up(std::max(kept.begin, offset + 1 > fill_len ? offset + 1 - fill_len : 0), align);
+  // Only a line feed at or after `lowest` can start the fill.
+  const auto skipped = static_cast<std::size_t>(lowest - kept.begin);
+  const char* bytes = kept.bytes.get();
+  if (const char* last = find_last(bytes + skipped, kept.len - skipped, line_feed)) {
+    const std::uint64_t begin =
+        align_down(kept.begin + static_cast<std::uint64_t>(last - bytes), align);
+    if (begin >= lowest) {
+      return begin;
+    }
+  }
+  return std::max(lowest, align_down(offset - std::min<std::uint64_t>(seam_len, kept.len), align));
+}
+
+std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit) const {
+  const std::size_t align = std::min(seam_align, sizes_.align);
+  // A window that ends at the file's length may end off the alignment; the fill ends on it.
+  const std::uint64_t highest = std::min(limit, align_down(kept.begin + kept.len, align));
+  if (highest <= kept.begin) {
+    return kept.begin;
+  }
+  // Only a line feed before `highest` can end the fill.
+  const char* bytes = kept.bytes.get();
+  const auto searched = static_cast<std::size_t>(highest - kept.begin);
+  if (const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, searched))) {
+    const std::uint64_t end =
+        align_up(kept.begin + static_cast<std::uint64_t>(first - bytes) + 1, align);
+    if (end <= highest) {
+      return end;
+    }
+  }
+  return std::min(highest, align_up(kept.begin + seam_len, align));
+}
+
 IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
   if (!window.bytes) {
     window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
   }
+  const Window& other = &window == windows_.data() ? windows_[1] : windows_[0];
   // One read fills the window. A short one that reaches `offset` is enough for now, as it would
   // have been for the caller; the rest is asked for when a read reaches it.
   while (window.len < window.planned && !window.holds(offset)) {
     ++reads_;
-    const std::size_t got =
-        TRY(file_->read_at(window.begin + window.len, std::span(window.bytes.get() + window.len,
-                                                                window.planned - window.len)));
+    const std::span<char> into(window.bytes.get() + window.len, window.planned - window.len);
+    const std::size_t got = TRY(file_->read_at(window.begin + window.len, into));
     if (got == 0) {
       break;
     }
+    compare_with_held(other, window.begin + window.len, into.first(got));
     window.len += got;
     window.lines_checked = false;
   }

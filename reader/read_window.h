@@ -1,6 +1,7 @@
 // ReadWindow: the reader's one way to its file's bytes, serving small reads from blocks in memory.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +36,13 @@ struct WindowSizes {
 /// both windows replaces the one farther from it (in a walk, the older one) with one positioned
 /// read of the file, from the read on (walking forwards) or ending just past it (walking
 /// backwards); a window that a short read left incomplete is completed where it stopped, never
-/// read again from its start; windows never overlap. Reads of half a window or more that no window
-/// holds go straight to the file. The bytes come from the file as it was when their window was
-/// read.
+/// read again from its start. A fill that goes on from the window kept repeats the edge of that
+/// window's bytes: from the line feed before the line that crosses the edge, or seam_len bytes of
+/// a line longer than the fill; a long read that goes on from what the windows hold of its start
+/// repeats seam_len bytes of it. Every byte read again that a window holds is compared with it, and
+/// one that differs marks the file changed(): a line shorter than a fill then comes from one read
+/// with the separator before it, and a longer one from reads that agree where they meet. Reads of half a window or more that no window holds go
+/// straight to the file. The bytes come from the file as it was when their window was read.
 class ReadWindow {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
@@ -52,8 +57,13 @@ class ReadWindow {
     std::uint64_t end() const { return begin + bytes.size(); }
   };
 
-  /// Returns the window that holds `offset`, or nothing when none does; its bytes are valid until
-  /// the next call into the window. It never reads the file.
+  /// The bytes a read repeats of those held before it where it goes on from them without a line
+  /// feed to start at: a line longer than a fill, the rest of a long read.
+  static constexpr std::size_t seam_len = 64;
+
+  /// Returns the window that holds `offset`, the newer first where both do (it holds more of
+  /// the walk's way on), or nothing when none does; its bytes are valid until the next call into
+  /// the window. It never reads the file.
   [[nodiscard]] std::optional<Held> window_at(std::uint64_t offset) const {
     for (const Window& window : windows_) {
       if (window.holds(offset)) {
@@ -67,9 +77,11 @@ class ReadWindow {
   /// they are valid until the next call into the window. It never reads the file.
   [[nodiscard]] std::optional<std::span<const char>> held_bytes(std::uint64_t offset,
                                                                 std::size_t len) const {
-    // Windows never overlap: the one that holds `offset` is the only one that can hold them all.
-    if (const std::optional<Held> held = window_at(offset); held && len <= held->end() - offset) {
-      return held->bytes.subspan(static_cast<std::size_t>(offset - held->begin), len);
+    // Where windows overlap, the one that holds `offset` may end before the bytes do.
+    for (const Window& window : windows_) {
+      if (window.holds(offset) && len <= window.len - (offset - window.begin)) {
+        return std::span<const char>(window.bytes.get() + (offset - window.begin), len);
+      }
     }
     return std::nullopt;
   }
@@ -111,6 +123,11 @@ class ReadWindow {
   /// the same all come from windows held all along, each as one read of the file gave them.
   [[nodiscard]] std::uint64_t reads() const { return reads_; }
 
+  /// Returns true once a read has given other bytes than an earlier read gave at the same offsets
+  /// and a window still held: the file was rewritten in between, and bytes from the two reads may
+  /// belong to different versions of it. It stays true.
+  [[nodiscard]] bool changed() const { return changed_; }
+
  private:
   struct AlignedDelete {
     void operator()(char* bytes) const;
@@ -142,22 +159,41 @@ class ReadWindow {
   /// Reads into `into` from `offset` until it is full or a read delivers nothing; returns how many
   /// bytes arrived. Fails with the file's error.
   IoResult<std::size_t> read_from_file(std::uint64_t offset, std::span<char> into);
+  /// As read_from_file, for a long read whose first `held` bytes of `into` were copied from the
+  /// windows: it starts seam_len bytes back into them, and every byte it gives that a window holds
+  /// is compared. Returns how many bytes `into` holds.
+  IoResult<std::size_t> read_on_from_held(std::uint64_t offset, std::span<char> into,
+                                          std::size_t held);
   /// Returns the window that holds `offset`, filling one first when none does; null when the file
   /// delivers nothing there. Fails with the file's error.
   IoResult<const Window*> window_holding(std::uint64_t offset, std::size_t wanted);
   /// Places `window` for a read of `wanted` bytes at `offset`, against the window `kept`.
   void place(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
+  /// Returns where a fill that goes on forward from `kept`, which ends at `offset`, begins: at
+  /// the line feed before the line that crosses kept's end, or seam_len bytes before its end when
+  /// that line feed lies a fill or more back.
+  std::uint64_t seam_begin(const Window& kept, std::uint64_t offset, std::uint64_t fill_len) const;
+  /// Returns where a fill that goes on backward from `kept` ends: just past kept's first line
+  /// feed, or seam_len bytes into kept when that lies past `limit`, the farthest end that still
+  /// holds the read.
+  std::uint64_t seam_end(const Window& kept, std::uint64_t limit) const;
   /// Reads into `window` what its fill planned until it holds `offset` or the file gives no more.
   IoResult<void> complete(Window& window, std::uint64_t offset);
+  /// Marks the file changed when `bytes`, just read at `offset`, differ from those `window` holds
+  /// at the same offsets.
+  void compare_with_held(const Window& window, std::uint64_t offset, std::span<const char> bytes);
+  /// Brings `window` to the front of windows_, so that the newer one serves first, and returns it.
+  const Window* make_newest(Window& window);
 
   std::unique_ptr<RandomAccessFile> file_;
   std::uint64_t file_len_;
   /// Whether reads are served from windows; without, sizes_ is unused.
   bool windowed_;
   WindowSizes sizes_;
-  Window windows_[2];
+  std::array<Window, 2> windows_;
   std::size_t next_fill_len_ = 0;
   std::uint64_t reads_ = 0;
+  bool changed_ = false;
 };
 
 }  // namespace tovik
