@@ -147,8 +147,8 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
       return &window;
     }
   }
-  // Windows never overlap: at most one planned to hold `offset`, and it is completed from where
-  // the file stopped giving, so that short reads are never read twice.
+  // Windows overlap only where both hold the bytes: at most one planned to hold `offset`, and it
+  // is completed from where the file stopped giving, so that short reads are never read twice.
   for (Window& window : windows_) {
     if (window.plans(offset)) {
       TRY(complete(window, offset));
@@ -189,7 +189,7 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
     if (end == kept.begin && kept.len > 0 && limit > kept.begin) {
       // The read reaches the window kept: the fill goes on into it, over the line that crosses
       // its start, and what the two reads share is compared.
-      end = seam_end(kept, limit);
+      end = seam_end(kept, limit, fill_len);
       begin = end > fill_len ? end - fill_len : 0;
     } else {
       begin = std::min(begin, end > fill_len ? end - fill_len : 0);
@@ -215,11 +215,12 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
 std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
                                      std::uint64_t fill_len) const {
   const std::size_t align = std::min(seam_align, sizes_.align);
-  // The fill must reach past `offset`, and starts no earlier than kept: bytes before it are held
-  // by no window, and repeating them would prove nothing.
+  // The fill goes on at least half its length past `offset`, and starts no earlier than kept:
+  // bytes before it are held by no window, and repeating them would prove nothing.
   const std::uint64_t lowest =
-      align_up(std::max(kept.begin, offset + 1 > fill_len ? offset + 1 - fill_len : 0), align);
-  // Only a line feed at or after `lowest` can start the fill.
+      std::max(kept.begin, offset > fill_len / 2 ? offset - fill_len / 2 : 0);
+  // Only a line feed at or after `lowest` can start the fill; one whose block lies out of reach
+  // starts a line about as long as half the fill, taken as a longer one.
   const auto skipped = static_cast<std::size_t>(lowest - kept.begin);
   const char* bytes = kept.bytes.get();
   if (const char* last = find_last(bytes + skipped, kept.len - skipped, line_feed)) {
@@ -229,27 +230,35 @@ std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
       return begin;
     }
   }
-  return std::max(lowest, align_down(offset - std::min<std::uint64_t>(seam_len, kept.len), align));
+  // The last seam_len bytes, or as many as lie in reach; fills too short for a block to fit in
+  // half of one repeat nothing.
+  const std::uint64_t at = std::max(lowest, offset - std::min<std::uint64_t>(seam_len, kept.len));
+  if (align_down(at, align) >= lowest) {
+    return align_down(at, align);
+  }
+  return align_up(lowest, align) < offset ? align_up(lowest, align) : offset;
 }
 
-std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit) const {
+std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
+                                   std::uint64_t fill_len) const {
   const std::size_t align = std::min(seam_align, sizes_.align);
-  // A window that ends at the file's length may end off the alignment; the fill ends on it.
-  const std::uint64_t highest = std::min(limit, align_down(kept.begin + kept.len, align));
-  if (highest <= kept.begin) {
+  // The fill goes on at least half its length below kept.
+  const std::uint64_t reach = std::min({limit, kept.begin + kept.len, kept.begin + fill_len / 2});
+  if (reach <= kept.begin) {
     return kept.begin;
   }
+  // The fill ends on the last block it reaches, or, where it reaches none (a window shorter than
+  // a block, at the end of the file), where it reaches.
+  const std::uint64_t highest =
+      align_down(reach, align) > kept.begin ? align_down(reach, align) : reach;
+  const auto on_block = [&](std::uint64_t at) { return std::min(align_up(at, align), highest); };
   // Only a line feed before `highest` can end the fill.
   const char* bytes = kept.bytes.get();
   const auto searched = static_cast<std::size_t>(highest - kept.begin);
   if (const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, searched))) {
-    const std::uint64_t end =
-        align_up(kept.begin + static_cast<std::uint64_t>(first - bytes) + 1, align);
-    if (end <= highest) {
-      return end;
-    }
+    return on_block(kept.begin + static_cast<std::uint64_t>(first - bytes) + 1);
   }
-  return std::min(highest, align_up(kept.begin + seam_len, align));
+  return on_block(kept.begin + seam_len);
 }
 
 IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {

@@ -41,8 +41,9 @@ struct WindowSizes {
 /// a line longer than the fill; a long read that goes on from what the windows hold of its start
 /// repeats seam_len bytes of it. Every byte read again that a window holds is compared with it, and
 /// one that differs marks the file changed(): a line shorter than a fill then comes from one read
-/// with the separator before it, and a longer one from reads that agree where they meet. Reads of half a window or more that no window holds go
-/// straight to the file. The bytes come from the file as it was when their window was read.
+/// with the separator before it, and a longer one from reads that agree where they meet. Reads of
+/// half a window or more that no window holds go straight to the file. The bytes come from the file
+/// as it was when their window was read.
 class ReadWindow {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
@@ -169,14 +170,15 @@ class ReadWindow {
   IoResult<const Window*> window_holding(std::uint64_t offset, std::size_t wanted);
   /// Places `window` for a read of `wanted` bytes at `offset`, against the window `kept`.
   void place(Window& window, const Window& kept, std::uint64_t offset, std::size_t wanted);
-  /// Returns where a fill that goes on forward from `kept`, which ends at `offset`, begins: at
-  /// the line feed before the line that crosses kept's end, or seam_len bytes before its end when
-  /// that line feed lies a fill or more back.
+  /// Returns where a fill of `fill_len` that goes on forward from `kept`, which ends at `offset`,
+  /// begins: at the block of the line feed before the line that crosses kept's end, or seam_len
+  /// bytes before that end where the line feed lies more than half a fill back; at `offset`, so
+  /// repeating nothing, where no block fits in half a fill.
   std::uint64_t seam_begin(const Window& kept, std::uint64_t offset, std::uint64_t fill_len) const;
-  /// Returns where a fill that goes on backward from `kept` ends: just past kept's first line
-  /// feed, or seam_len bytes into kept when that lies past `limit`, the farthest end that still
-  /// holds the read.
-  std::uint64_t seam_end(const Window& kept, std::uint64_t limit) const;
+  /// Returns where a fill of `fill_len` that goes on backward from `kept` ends: past the block of
+  /// kept's first line feed, or seam_len bytes into kept where that lies more than half a fill in
+  /// or past `limit`, the farthest end that still holds the read.
+  std::uint64_t seam_end(const Window& kept, std::uint64_t limit, std::uint64_t fill_len) const;
   /// Reads into `window` what its fill planned until it holds `offset` or the file gives no more.
   IoResult<void> complete(Window& window, std::uint64_t offset);
   /// Marks the file changed when `bytes`, just read at `offset`, differ from those `window` holds
