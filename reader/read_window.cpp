@@ -69,7 +69,7 @@ void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
   const std::uint64_t from = std::max(offset, window.begin);
   const std::uint64_t to = std::min(offset + bytes.size(), window.begin + window.len);
   if (from < to &&
-      std::memcmp(bytes.data() + (from - offset), window.bytes.get() + (from - window.begin),
+      std::memcmp(bytes.data() + (from - offset), window.data() + (from - window.begin),
                   static_cast<std::size_t>(to - from)) != 0) {
     changed_ = true;
   }
@@ -132,9 +132,9 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
     const std::size_t count = std::min(len - filled, window->len - at);
     // A fill that holds all the bytes gives them in place, as if it had been there before.
     if (count == len) {
-      return std::span<const char>(window->bytes.get() + at, len);
+      return std::span<const char>(window->data() + at, len);
     }
-    std::memcpy(scratch.data() + filled, window->bytes.get() + at, count);
+    std::memcpy(scratch.data() + filled, window->data() + at, count);
     filled += count;
   }
   return std::span<const char>(scratch.first(filled));
@@ -207,6 +207,7 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
     end = std::min(begin + fill_len, file_len_);
   }
   window.begin = begin;
+  window.skew = static_cast<std::size_t>(begin - align_down(begin, sizes.align));
   window.len = 0;
   window.lines_checked = false;
   window.planned = static_cast<std::size_t>(end - begin);
@@ -222,7 +223,7 @@ std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
   // Only a line feed at or after `lowest` can start the fill; one whose block lies out of reach
   // starts a line about as long as half the fill, taken as a longer one.
   const auto skipped = static_cast<std::size_t>(lowest - kept.begin);
-  const char* bytes = kept.bytes.get();
+  const char* bytes = kept.data();
   if (const char* last = find_last(bytes + skipped, kept.len - skipped, line_feed)) {
     const std::uint64_t begin =
         align_down(kept.begin + static_cast<std::uint64_t>(last - bytes), align);
@@ -253,7 +254,7 @@ std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
       align_down(reach, align) > kept.begin ? align_down(reach, align) : reach;
   const auto on_block = [&](std::uint64_t at) { return std::min(align_up(at, align), highest); };
   // Only a line feed before `highest` can end the fill.
-  const char* bytes = kept.bytes.get();
+  const char* bytes = kept.data();
   const auto searched = static_cast<std::size_t>(highest - kept.begin);
   if (const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, searched))) {
     return on_block(kept.begin + static_cast<std::uint64_t>(first - bytes) + 1);
@@ -262,15 +263,16 @@ std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
 }
 
 IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
-  if (!window.bytes) {
-    window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
+  if (!window.storage) {
+    window.storage.reset(
+        static_cast<char*>(::operator new(sizes_.window_len + sizes_.align, buffer_alignment)));
   }
   const Window& other = &window == windows_.data() ? windows_[1] : windows_[0];
   // One read fills the window. A short one that reaches `offset` is enough for now, as it would
   // have been for the caller; the rest is asked for when a read reaches it.
   while (window.len < window.planned && !window.holds(offset)) {
     ++reads_;
-    const std::span<char> into(window.bytes.get() + window.len, window.planned - window.len);
+    const std::span<char> into(window.data() + window.len, window.planned - window.len);
     const std::size_t got = TRY(file_->read_at(window.begin + window.len, into));
     if (got == 0) {
       break;
@@ -289,7 +291,7 @@ void ReadWindow::check_lines(Window& window) {
   window.lines_checked = true;
   window.lines_begin = 0;
   window.lines_end = 0;
-  const char* bytes = window.bytes.get();
+  const char* bytes = window.data();
   const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, window.len));
   const char* last = find_last(bytes, window.len, line_feed);
   // Line feeds are ASCII, so the run is valid exactly when each of its lines is.
@@ -318,7 +320,7 @@ std::optional<ReadWindow::HeldLine> ReadWindow::held_line(std::uint64_t offset, 
     const std::uint64_t at = offset - window.begin;
     if (at < window.len && len <= window.len - at) {
       check_lines(window);
-      return HeldLine{{window.bytes.get() + at, len},
+      return HeldLine{{window.data() + at, len},
                       offset >= window.lines_begin && offset + len < window.lines_end};
     }
   }

@@ -68,7 +68,7 @@ class ReadWindow {
   [[nodiscard]] std::optional<Held> window_at(std::uint64_t offset) const {
     for (const Window& window : windows_) {
       if (window.holds(offset)) {
-        return Held{window.begin, {window.bytes.get(), window.len}};
+        return Held{window.begin, {window.data(), window.len}};
       }
     }
     return std::nullopt;
@@ -81,7 +81,7 @@ class ReadWindow {
     // Where windows overlap, the one that holds `offset` may end before the bytes do.
     for (const Window& window : windows_) {
       if (window.holds(offset) && len <= window.len - (offset - window.begin)) {
-        return std::span<const char>(window.bytes.get() + (offset - window.begin), len);
+        return std::span<const char>(window.data() + (offset - window.begin), len);
       }
     }
     return std::nullopt;
@@ -145,8 +145,13 @@ class ReadWindow {
     std::uint64_t lines_begin = 0;
     std::uint64_t lines_end = 0;
     bool lines_checked = false;
-    /// Made at the window's first fill, so that a run that fills one window makes one.
-    std::unique_ptr<char, AlignedDelete> bytes;
+    /// Made at the window's first fill, so that a run that fills one window makes one; a page
+    /// longer than a window.
+    std::unique_ptr<char, AlignedDelete> storage;
+    /// Where in the storage the bytes start: the window's begin's offset in its page, so that
+    /// each page of the file lies on a page of the storage, as the system copies it fastest.
+    std::size_t skew = 0;
+    char* data() const { return storage.get() + skew; }
     bool holds(std::uint64_t offset) const { return offset - begin < len; }
     bool plans(std::uint64_t offset) const { return offset - begin < planned; }
   };
