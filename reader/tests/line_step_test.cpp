@@ -494,7 +494,7 @@ TEST(ReadLineTest, ALineFeedErasedBeforeTheNextForwardStepIsReported) {
   TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, WindowSizes{});
   log->change_before_read = 1;
   log->change = [](std::string& bytes) { bytes[3'999] = ' '; };
-  for (int i = 0; i < 40; ++i) {
+  for (std::size_t i = 0; i < 40; ++i) {
     ASSERT_EQ(step_text(reader.read_line(LineStep::Forward)), content.substr(100 * i, 99)) << i;
   }
   // The report names the line as the step's scans found it.
