@@ -15,8 +15,10 @@
 namespace tovik {
 
 /// How a ReadWindow places and sizes its blocks. Fills start and end on multiples of `align`
-/// (clipped to the file), the first is `first_fill_len` bytes and each later one twice the one
-/// before, up to `window_len`.
+/// (clipped to the file), except that one that goes on from a window held starts or ends inside
+/// it, on a 64-byte block (or `align`, when smaller); the first is `first_fill_len` bytes and each
+/// later one twice the one before, up to `window_len`. Reads repeat held bytes, as the tool's do,
+/// where chunks are no longer than the first fill and later fills hold two blocks and a chunk.
 struct WindowSizes {
   std::size_t align = 4096;
   std::size_t first_fill_len = 4096;
