@@ -147,7 +147,8 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
 }
 
 std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::string_view& lines) {
-  if (most == 0 || !steps_in_windows || line_end == file_len) {
+  // After a read that disagreed with one before it, the next step reports the change.
+  if (most == 0 || !steps_in_windows || line_end == file_len || file.changed()) {
     return 0;
   }
   // The next line starts where a Forward step would find it in the windows; the first line never
@@ -177,7 +178,8 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
 
 std::string_view TovikReader::take_valid_lines_backward() {
   const std::uint64_t left = line_begin;
-  if (!steps_in_windows || left == 0) {
+  // After a read that disagreed with one before it, the next step reports the change.
+  if (!steps_in_windows || left == 0 || file.changed()) {
     return {};
   }
   const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
@@ -453,6 +455,11 @@ IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::s
 
 IoResult<void> TovikReader::current_line(std::string& storage, std::uint64_t reads_before_step,
                                          std::string_view& text) {
+  // A read that disagreed with one before it: the line's bytes and the scans that found it may
+  // come from two versions of the file, and whatever they hold is not to be trusted.
+  if (file.changed()) {
+    return std::unexpected(changed_while_read(line_begin, line_end));
+  }
   const auto size = static_cast<std::size_t>(line_end - line_begin);
   std::span<const char> bytes;
   bool among_valid_lines = false;
@@ -463,9 +470,11 @@ IoResult<void> TovikReader::current_line(std::string& storage, std::uint64_t rea
     bytes = TRY(bytes_before_length(line_begin, size, TRY(line_storage(storage, size))));
   }
   // Where the step read nothing from the file, the line and its scans came from the same windows.
-  // Otherwise another process may have written a line feed into the line between two reads.
-  if (file.reads() != reads_before_step && !bytes.empty() &&
-      std::memchr(bytes.data(), line_feed, bytes.size()) != nullptr) {
+  // Otherwise another process may have written to the file between two reads: the reads of the
+  // line's own bytes disagreed with those held, or a line feed was written into the line.
+  if (file.reads() != reads_before_step &&
+      (file.changed() ||
+       (!bytes.empty() && std::memchr(bytes.data(), line_feed, bytes.size()) != nullptr))) {
     return std::unexpected(changed_while_read(line_begin, line_end));
   }
   const std::string_view found(bytes.data(), bytes.size());

@@ -22,6 +22,15 @@ std::uint64_t align_down(std::uint64_t offset, std::size_t align) {
   return offset & ~static_cast<std::uint64_t>(align - 1);
 }
 
+std::uint64_t align_up(std::uint64_t offset, std::size_t align) {
+  return align_down(offset + align - 1, align);
+}
+
+// A fill that starts or ends on a seam starts or ends on a multiple of this, or of the windows'
+// alignment when that is smaller: the file's bytes then lie as aligned as the window's buffer,
+// which a copy into it needs to run at full speed.
+constexpr std::size_t seam_align = 64;
+
 }  // namespace
 
 static_assert(WindowSizes{}.valid(), "the tool's window sizes must be valid");
@@ -53,6 +62,29 @@ ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t fil
     }
     next_fill_len_ = sizes_.first_fill_len;
   }
+}
+
+void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
+                                   std::span<const char> bytes) {
+  const std::uint64_t from = std::max(offset, window.begin);
+  const std::uint64_t to = std::min(offset + bytes.size(), window.begin + window.len);
+  if (from < to &&
+      std::memcmp(bytes.data() + (from - offset), window.data() + (from - window.begin),
+                  static_cast<std::size_t>(to - from)) != 0) {
+    changed_ = true;
+  }
+}
+
+IoResult<std::size_t> ReadWindow::read_on_from_held(std::uint64_t offset, std::span<char> into,
+                                                    std::size_t held) {
+  // The read starts back in what the windows gave of the start, so that every byte of it that a
+  // window holds, there and wherever else the windows hold part of the read, is compared.
+  const std::size_t from = held - std::min(held, seam_len);
+  const std::size_t got = TRY(read_from_file(offset + from, into.subspan(from)));
+  for (const Window& window : windows_) {
+    compare_with_held(window, offset + from, into.subspan(from, got));
+  }
+  return std::max(held, from + got);
 }
 
 IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span<char> into) {
@@ -88,7 +120,7 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
         return std::span<const char>(scratch.first(len));
       }
     }
-    filled += TRY(read_from_file(offset + filled, scratch.subspan(filled, len - filled)));
+    filled = TRY(read_on_from_held(offset, scratch.first(len), filled));
     return std::span<const char>(scratch.first(filled));
   }
   while (filled < len) {
@@ -100,9 +132,9 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
     const std::size_t count = std::min(len - filled, window->len - at);
     // A fill that holds all the bytes gives them in place, as if it had been there before.
     if (count == len) {
-      return std::span<const char>(window->bytes.get() + at, len);
+      return std::span<const char>(window->data() + at, len);
     }
-    std::memcpy(scratch.data() + filled, window->bytes.get() + at, count);
+    std::memcpy(scratch.data() + filled, window->data() + at, count);
     filled += count;
   }
   return std::span<const char>(scratch.first(filled));
@@ -115,12 +147,12 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
       return &window;
     }
   }
-  // Windows never overlap: at most one planned to hold `offset`, and it is completed from where
-  // the file stopped giving, so that short reads are never read twice.
+  // Windows overlap only where both hold the bytes: at most one planned to hold `offset`, and it
+  // is completed from where the file stopped giving, so that short reads are never read twice.
   for (Window& window : windows_) {
     if (window.plans(offset)) {
       TRY(complete(window, offset));
-      return window.holds(offset) ? &window : nullptr;
+      return window.holds(offset) ? make_newest(window) : nullptr;
     }
   }
   // The window farther from the read is replaced: in a walk, the one the walk has left behind.
@@ -131,7 +163,14 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   place(replaced, windows_[kept], offset, wanted);
   ask_ahead(replaced, windows_[kept]);
   TRY(complete(replaced, offset));
-  return replaced.holds(offset) ? &replaced : nullptr;
+  return replaced.holds(offset) ? make_newest(replaced) : nullptr;
+}
+
+const ReadWindow::Window* ReadWindow::make_newest(Window& window) {
+  if (&window != windows_.data()) {
+    std::swap(windows_[0], windows_[1]);
+  }
+  return windows_.data();
 }
 
 void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
@@ -145,18 +184,31 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   std::uint64_t begin = align_down(offset, sizes.align);
   std::uint64_t end = std::min(begin + fill_len, file_len_);
   if (kept.planned > 0 && offset < kept.begin) {
-    end = std::min(kept.begin, align_down(offset + wanted + sizes.align - 1, sizes.align));
-    begin = std::min(begin, end > fill_len ? end - fill_len : 0);
-    // The page of `offset` and the page past the read may be more than a fill apart; the window
-    // holds `offset` either way.
-    end = std::min(end, begin + fill_len);
+    end = std::min(kept.begin, align_up(offset + wanted, sizes.align));
+    // The farthest end that holds the read, on a seam's alignment.
+    const std::uint64_t limit = align_down(offset, std::min(seam_align, sizes.align)) + fill_len;
+    if (end == kept.begin && kept.len > 0 && limit > kept.begin) {
+      // The read reaches the window kept: the fill goes on into it, over the line that crosses
+      // its start, and what the two reads share is compared.
+      end = seam_end(kept, limit, fill_len);
+      begin = end > fill_len ? end - fill_len : 0;
+    } else {
+      begin = std::min(begin, end > fill_len ? end - fill_len : 0);
+      // The page of `offset` and the page past the read may be more than a fill apart; the
+      // window holds `offset` either way.
+      end = std::min(end, begin + fill_len);
+    }
   } else if (kept.planned > 0) {
-    // Windows never overlap, so that each byte held comes from one read of the file: a line
-    // served from the windows alone holds the bytes its scans saw.
     begin = std::max(begin, kept.begin + kept.planned);
+    // A read just past the window kept goes on from it: the fill starts back in it, at the line
+    // that crosses its end, and what the two reads share is compared.
+    if (offset == kept.begin + kept.len && kept.len == kept.planned) {
+      begin = seam_begin(kept, offset, fill_len);
+    }
     end = std::min(begin + fill_len, file_len_);
   }
   window.begin = begin;
+  window.skew = static_cast<std::size_t>(begin - align_down(begin, sizes.align));
   window.len = 0;
   window.lines_checked = false;
   window.planned = static_cast<std::size_t>(end - begin);
@@ -189,20 +241,71 @@ void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
   asked_from_ = std::min(asked_from_, from);
 }
 
-IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
-  if (!window.bytes) {
-    window.bytes.reset(static_cast<char*>(::operator new(sizes_.window_len, buffer_alignment)));
+std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
+                                     std::uint64_t fill_len) const {
+  const std::size_t align = std::min(seam_align, sizes_.align);
+  // The fill goes on at least half its length past `offset`, and starts no earlier than kept:
+  // bytes before it are held by no window, and repeating them would prove nothing.
+  const std::uint64_t lowest =
+      std::max(kept.begin, offset > fill_len / 2 ? offset - fill_len / 2 : 0);
+  // Only a line feed at or after `lowest` can start the fill; one whose block lies out of reach
+  // starts a line about as long as half the fill, taken as a longer one.
+  const auto skipped = static_cast<std::size_t>(lowest - kept.begin);
+  const char* bytes = kept.data();
+  if (const char* last = find_last(bytes + skipped, kept.len - skipped, line_feed)) {
+    const std::uint64_t begin =
+        align_down(kept.begin + static_cast<std::uint64_t>(last - bytes), align);
+    if (begin >= lowest) {
+      return begin;
+    }
   }
+  // The last seam_len bytes, or as many as lie in reach; fills too short for a block to fit in
+  // half of one repeat nothing.
+  const std::uint64_t at = std::max(lowest, offset - std::min<std::uint64_t>(seam_len, kept.len));
+  if (align_down(at, align) >= lowest) {
+    return align_down(at, align);
+  }
+  return align_up(lowest, align) < offset ? align_up(lowest, align) : offset;
+}
+
+std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
+                                   std::uint64_t fill_len) const {
+  const std::size_t align = std::min(seam_align, sizes_.align);
+  // The fill goes on at least half its length below kept.
+  const std::uint64_t reach = std::min({limit, kept.begin + kept.len, kept.begin + fill_len / 2});
+  if (reach <= kept.begin) {
+    return kept.begin;
+  }
+  // The fill ends on the last block it reaches, or, where it reaches none (a window shorter than
+  // a block, at the end of the file), where it reaches.
+  const std::uint64_t highest =
+      align_down(reach, align) > kept.begin ? align_down(reach, align) : reach;
+  const auto on_block = [&](std::uint64_t at) { return std::min(align_up(at, align), highest); };
+  // Only a line feed before `highest` can end the fill.
+  const char* bytes = kept.data();
+  const auto searched = static_cast<std::size_t>(highest - kept.begin);
+  if (const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, searched))) {
+    return on_block(kept.begin + static_cast<std::uint64_t>(first - bytes) + 1);
+  }
+  return on_block(kept.begin + seam_len);
+}
+
+IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
+  if (!window.storage) {
+    window.storage.reset(
+        static_cast<char*>(::operator new(sizes_.window_len + sizes_.align, buffer_alignment)));
+  }
+  const Window& other = &window == windows_.data() ? windows_[1] : windows_[0];
   // One read fills the window. A short one that reaches `offset` is enough for now, as it would
   // have been for the caller; the rest is asked for when a read reaches it.
   while (window.len < window.planned && !window.holds(offset)) {
     ++reads_;
-    const std::size_t got =
-        TRY(file_->read_at(window.begin + window.len, std::span(window.bytes.get() + window.len,
-                                                                window.planned - window.len)));
+    const std::span<char> into(window.data() + window.len, window.planned - window.len);
+    const std::size_t got = TRY(file_->read_at(window.begin + window.len, into));
     if (got == 0) {
       break;
     }
+    compare_with_held(other, window.begin + window.len, into.first(got));
     window.len += got;
     window.lines_checked = false;
   }
@@ -216,7 +319,7 @@ void ReadWindow::check_lines(Window& window) {
   window.lines_checked = true;
   window.lines_begin = 0;
   window.lines_end = 0;
-  const char* bytes = window.bytes.get();
+  const char* bytes = window.data();
   const auto* first = static_cast<const char*>(std::memchr(bytes, line_feed, window.len));
   const char* last = find_last(bytes, window.len, line_feed);
   // Line feeds are ASCII, so the run is valid exactly when each of its lines is.
@@ -245,7 +348,7 @@ std::optional<ReadWindow::HeldLine> ReadWindow::held_line(std::uint64_t offset, 
     const std::uint64_t at = offset - window.begin;
     if (at < window.len && len <= window.len - at) {
       check_lines(window);
-      return HeldLine{{window.bytes.get() + at, len},
+      return HeldLine{{window.data() + at, len},
                       offset >= window.lines_begin && offset + len < window.lines_end};
     }
   }

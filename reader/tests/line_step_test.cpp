@@ -396,7 +396,11 @@ TEST(ReadLineModelTest, AWalkOverShortReadsReadsEachByteAboutOnce) {
       }
       ASSERT_TRUE(stepped.has_value()) << stepped.error().render("");
       EXPECT_GE(bytes, content.size() * 9 / 10);
-      EXPECT_LE(log->read_count, 2 * content.size() / per_read)
+      // Each fill also reads again the line that crosses the edge of the window before it, and
+      // up to 64 bytes before that line's line feed, to compare them.
+      const std::size_t fills = content.size() / WindowSizes{}.window_len + 8;
+      const std::size_t seam_reads = fills * ((122 + 64) / per_read + 1);
+      EXPECT_LE(log->read_count, 2 * content.size() / per_read + seam_reads)
           << per_read << " bytes a read, step " << static_cast<int>(step);
     }
   }
@@ -476,20 +480,29 @@ TEST(ReadLineTest, ALastLineCutByALineFeedBetweenTheBackwardScansIsReported) {
   EXPECT_EQ(step_text(reader.read_line(LineStep::Backward)), "x");
 }
 
-// A line feed erased after a Forward step found it, before the next step looks past it: the next
-// line feed ends the line after it, which would be left out. The step fails with the report.
+// A line feed erased after a Forward step found it, before the next step reads past it: the next
+// line feed would end the line after it, which would be left out. The fill the next step makes
+// starts back at that line feed, finds it gone, and the step fails with the report.
 TEST(ReadLineTest, ALineFeedErasedBeforeTheNextForwardStepIsReported) {
-  const std::string content = "first\n" + std::string(20'000, 'x') + "\n\nlast\n";
+  // Lines of 100 bytes: the first window, [0, 4096), holds whole the lines up to the one that
+  // ends at 3999; the next fill starts at that line feed's 64-byte block.
+  std::string content;
+  for (int i = 0; i < 200; ++i) {
+    content += std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+  }
   std::shared_ptr<MemoryFileLog> log;
   TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, WindowSizes{});
-  log->change_after_read = 2;
-  log->change = [](std::string& bytes) { bytes[20'006] = ' '; };
-  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "first");
-  EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), std::string(20'000, 'x'));
+  log->change_before_read = 1;
+  log->change = [](std::string& bytes) { bytes[3'999] = ' '; };
+  for (std::size_t i = 0; i < 40; ++i) {
+    ASSERT_EQ(step_text(reader.read_line(LineStep::Forward)), content.substr(100 * i, 99)) << i;
+  }
   // The report names the line as the step's scans found it.
   EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)),
-            "<error: Custom { kind: Other, error: \"The line starting at byte: 20008 and ending at "
-            "byte: 20012 could not be read whole: the file changed while it was read\" }>");
+            "<error: Custom { kind: Other, error: \"The line starting at byte: 4000 and ending at "
+            "byte: 4099 could not be read whole: the file changed while it was read\" }>");
+  EXPECT_EQ(log->reads,
+            (std::vector<std::pair<std::uint64_t, std::size_t>>{{0, 4096}, {3968, 8192}}));
 }
 
 // Where it stands after each call, and what the call took.

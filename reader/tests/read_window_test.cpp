@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -108,7 +109,8 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
         for (const auto& [offset, size] : log->reads) {
           EXPECT_LE(offset + size, content.size()) << "nothing at or past the length is asked for";
           if (windowed && !max_per_read) {
-            EXPECT_EQ(offset % sizes.align, 0u) << where(offset);
+            // A fill starts on a page, or where it goes on from a window, on a 64-byte block.
+            EXPECT_EQ(offset % std::min<std::size_t>(64, sizes.align), 0u) << where(offset);
             EXPECT_LE(size, sizes.window_len) << where(offset);
           }
         }
@@ -172,7 +174,7 @@ TEST(ReadWindowTest, AShortReadIsKeptAndTheRestAskedForWhereItStopped) {
   EXPECT_TRUE(bytes_of(*window, 400, 24).in_place);
 }
 
-TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
+TEST(ReadWindowTest, FillsGrowToTheWindowRepeatTheEdgeOfTheOneBeforeAndStopAtTheLength) {
   const std::uint64_t length = 300'000;
   struct Case {
     const char* walk;
@@ -181,28 +183,30 @@ TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
   } cases[] = {
       // A random step reads a chunk or two around one offset: one small fill.
       {"random step", {150'000, 150'200, 149'800}, {{147'456, 4096}}},
+      // Forward: the first fill starts at a page, every later one 64 bytes back into the window
+      // before it (the file is one long line), to compare them.
       {"forward",
        {},
        {{0, 4096},
-        {4096, 8192},
-        {12'288, 16'384},
-        {28'672, 32'768},
-        {61'440, 65'536},
-        {126'976, 65'536},
-        {192'512, 65'536},
-        {258'048, 41'952}}},
-      // Backward: the first fill starts a window at the last page, every later one ends at the
-      // page past the read, just over the window before it.
+        {4032, 8192},
+        {12'160, 16'384},
+        {28'480, 32'768},
+        {61'184, 65'536},
+        {126'656, 65'536},
+        {192'128, 65'536},
+        {257'600, 42'400}}},
+      // Backward: the first fill starts a window at the last page, every later one ends 64 bytes
+      // into the window before it, and is a fill long.
       {"backward",
        {},
        {{299'008, 992},
-        {290'816, 8192},
-        {274'432, 16'384},
-        {241'664, 32'768},
-        {176'128, 65'536},
-        {110'592, 65'536},
-        {45'056, 65'536},
-        {0, 45'056}}},
+        {290'880, 8192},
+        {274'560, 16'384},
+        {241'856, 32'768},
+        {176'384, 65'536},
+        {110'912, 65'536},
+        {45'440, 65'536},
+        {0, 45'504}}},
   };
   for (std::uint64_t at = 0; at < length; at += 200) {
     cases[1].offsets.push_back(at);
@@ -210,7 +214,8 @@ TEST(ReadWindowTest, FillsArePageAlignedGrowToTheWindowAndStopAtTheLength) {
   for (std::uint64_t at = length; at >= 200; at -= 200) {
     cases[2].offsets.push_back(at - 200);
   }
-  const std::string content = random_bytes(length, 4);
+  std::string content = random_bytes(length, 4);
+  std::ranges::replace(content, '\n', 'x');
   for (const Case& c : cases) {
     auto [window, log] = window_over(content, WindowSizes{});
     for (const std::uint64_t at : c.offsets) {
@@ -321,6 +326,28 @@ TEST(ReadWindowTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {
     EXPECT_LE(lowest_read - log->advice.back().offset, highest_read - lowest_read);
     EXPECT_GE(lowest_read - log->advice.back().offset, (highest_read - lowest_read) / 4);
   }
+}
+
+// Where the window before holds the line feed before the line that crosses its edge, a fill
+// starts at that line feed's 64-byte block walking forwards, and ends just past the block of the
+// line feed that ends that line walking backwards: the line then lies whole in the new window.
+TEST(ReadWindowTest, AFillThatGoesOnFromAWindowHoldsTheLineThatCrossesItsEdge) {
+  std::string content = random_bytes(20'000, 6);
+  std::ranges::replace(content, '\n', 'x');
+  content[4000] = '\n';
+  content[15'000] = '\n';
+  {
+    auto [window, log] = window_over(content, WindowSizes{});
+    ASSERT_EQ(read_fully(*window, 3900, 200), content.substr(3900, 200));
+    EXPECT_EQ(log->reads, (Reads{{0, 4096}, {3968, 8192}}));
+  }
+  auto [window, log] = window_over(content, WindowSizes{});
+  ASSERT_EQ(read_fully(*window, 16'384, 200), content.substr(16'384, 200));
+  ASSERT_EQ(read_fully(*window, 16'300, 200), content.substr(16'300, 200));
+  EXPECT_EQ(log->reads, (Reads{{16'384, 3616}, {16'384 + 64 - 8192, 8192}}));
+  ASSERT_EQ(read_fully(*window, 8'000, 200), content.substr(8'000, 200));
+  // The window at [8256, 16448) holds its first line feed at 15000: the fill ends at 15040.
+  EXPECT_EQ(log->reads.back(), (std::pair<std::uint64_t, std::size_t>{0, 15'040}));
 }
 
 TEST(ReadWindowTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {

@@ -47,8 +47,9 @@ void require(bool holds, Describe&& describe) {
 }
 
 // What another process does to the file after one of the reader's reads: cuts it short, makes it
-// longer than it was measured, writes a line feed into a line or a space over a line feed, or
-// makes every later read fail.
+// longer than it was measured, writes a line feed into a line or a space over a line feed, makes
+// every later read fail, rewrites it whole with other bytes at every offset, or shifts it left by
+// a byte in place.
 enum class FileChange {
   None,
   Shorten,
@@ -56,8 +57,24 @@ enum class FileChange {
   WriteLineFeed,
   EraseLineFeed,
   FailReads,
-  kMaxValue = FailReads
+  Rewrite,
+  Shift,
+  kMaxValue = Shift
 };
+
+/// The byte at `offset` of `content` once FileChange::Rewrite has rewritten it: lines of q (r
+/// where the content has q) with a line feed every 37 bytes where it has none, so that every byte
+/// differs from the one it replaced.
+char rewritten_byte(std::string_view content, std::uint64_t offset) {
+  const char was = content[offset];
+  return offset % 37 == 36 && was != '\n' ? '\n' : (was == 'q' ? 'r' : 'q');
+}
+
+/// The byte at `offset` once FileChange::Shift has moved the content left by one, its length kept
+/// and its last byte another. Where no two neighbouring bytes are the same, every byte differs.
+char shifted_byte(std::string_view content, std::uint64_t offset) {
+  return offset + 1 < content.size() ? content[offset + 1] : static_cast<char>(content[offset] ^ 1);
+}
 
 /// The error a file whose reads fail gives.
 const IoError read_failure = IoError::from_os_code(5);
@@ -103,6 +120,12 @@ class FuzzedFile final : public RandomAccessFile {
       if (rewritten_ && change_at_ >= offset && change_at_ - offset < count) {
         into[static_cast<std::size_t>(change_at_ - offset)] = byte_;
       }
+      if (whole_changed_) {
+        for (std::size_t i = 0; i < held; ++i) {
+          into[i] = change_ == FileChange::Rewrite ? rewritten_byte(content_, offset + i)
+                                                   : shifted_byte(content_, offset + i);
+        }
+      }
     }
     if (reads_++ == change_after_read_) {
       apply_change();
@@ -111,6 +134,9 @@ class FuzzedFile final : public RandomAccessFile {
   }
 
   void shorten_to(std::uint64_t length) { readable_len_ = length; }
+
+  /// Returns how many reads the file has given.
+  std::size_t reads() const { return reads_; }
 
   /// Makes `change` happen once read number `after_read` (from 0) has given its bytes. A Shorten
   /// cuts the file to `at` bytes; WriteLineFeed and EraseLineFeed write `byte` at `at`.
@@ -139,6 +165,10 @@ class FuzzedFile final : public RandomAccessFile {
       case FileChange::FailReads:
         failing_ = true;
         break;
+      case FileChange::Rewrite:
+      case FileChange::Shift:
+        whole_changed_ = true;
+        break;
     }
   }
 
@@ -154,6 +184,8 @@ class FuzzedFile final : public RandomAccessFile {
   /// Once the change has been made: the byte at change_at_ reads as byte_, or every read fails.
   bool rewritten_ = false;
   bool failing_ = false;
+  /// Once a Rewrite or a Shift has been made: every byte reads as it made it.
+  bool whole_changed_ = false;
 };
 
 // The fuzzer's seed drives the random steps, so that a crash repeats from its input.
@@ -729,7 +761,12 @@ class ReaderCheck {
   /// it, or the lines of either that come before the change was met, ending in the report of
   /// it. A full output ends the run with its own error, having taken what fit.
   void command(const CommandRun& run) {
-    const Printed got = printed_by(run);
+    std::size_t reads = 0;
+    const Printed got = printed_by(run, reads);
+    if (run.change == FileChange::Rewrite || run.change == FileChange::Shift) {
+      whole_change(run, got, reads > run.change_after_read + 1);
+      return;
+    }
     std::array<Printed, 2> versions_held{expected_output(content_, lines_, run)};
     std::span<const Printed> versions(versions_held.data(), 1);
     if (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed) {
@@ -778,9 +815,10 @@ class ReaderCheck {
 
   /// Returns what `run`'s command printed, and its failure, as the tool reports them: the lines
   /// held go out before the outcome, and a failure to write them is the one reported.
-  Printed printed_by(const CommandRun& run) const {
+  Printed printed_by(const CommandRun& run, std::size_t& reads) const {
     auto owned_file = std::make_unique<FuzzedFile>(content_, max_per_read_, nullptr);
     owned_file->change_after(run.change_after_read, run.change, run.change_at, run.rewritten_to);
+    const FuzzedFile& file = *owned_file;
     auto reader = TovikReader::from_file_with_chunk_len(std::move(owned_file), fuzzed_bits,
                                                         chunk_len_, window_);
     require(reader.has_value(), [] { return "a non-empty file did not open"; });
@@ -808,15 +846,52 @@ class ReaderCheck {
         outcome = flushed;
       }
     }
+    reads = file.reads();
     return {std::move(console.output),
             outcome ? std::nullopt : std::optional<IoError>(outcome.error())};
+  }
+
+  /// Checks a run over a file rewritten whole or shifted after one of its reads. Every byte a read
+  /// gives after the change differs from the one before it at its offset, and every read after
+  /// the first repeats bytes held: a run that read the file again after the change (`met`) ends
+  /// in the changed-file report after the first lines of the file before it, and one that did not
+  /// gives that file's whole output. A full output ends the run first, after what fit.
+  void whole_change(const CommandRun& run, const Printed& got, bool met) const {
+    const Printed before = expected_output(content_, lines_, run);
+    const auto mismatch = [&] {
+      return "a command printed " + describe(got) + "; before the change the model says " +
+             describe(before) + (met ? ", and a read met the change" : ", and no read met it") +
+             "\n" + describe_run(run);
+    };
+    const bool lines_before = before.bytes.starts_with(got.bytes);
+    if (run.output_room && got.error == output_full) {
+      require(got.bytes.size() == *run.output_room && before.bytes.size() > got.bytes.size() &&
+                  lines_before,
+              mismatch);
+      return;
+    }
+    if (!met) {
+      require(got.bytes == before.bytes && got.error == before.error, mismatch);
+      return;
+    }
+    unsigned long long first = 0;
+    unsigned long long second = 0;
+    const std::string message = got.error ? got.error->message() : std::string();
+    require(
+        got.error &&
+            std::sscanf(message.c_str(), "The line starting at byte: %llu and ending at byte: %llu",
+                        &first, &second) == 2 &&
+            *got.error == changed_while_read(first, second) && lines_before &&
+            (got.bytes.empty() || got.bytes.back() == '\n'),
+        mismatch);
   }
 
   /// Returns the run's every setting and the content, for a mismatch to be made again in a test.
   std::string describe_run(const CommandRun& run) const {
     static constexpr std::array commands{"start", "end", "search"};
     static constexpr std::array changes{
-        "none", "shorten", "grow", "write line feed", "erase line feed", "fail reads"};
+        "none",       "shorten", "grow", "write line feed", "erase line feed",
+        "fail reads", "rewrite", "shift"};
     std::string text = std::string(commands[static_cast<std::size_t>(run.command)]) + " count " +
                        std::to_string(run.count) + " prefix «" + shown(run.prefix) +
                        "», output kind " + std::to_string(static_cast<int>(run.output_kind)) +
@@ -856,6 +931,9 @@ class ReaderCheck {
                error == changed_while_read(first, second);
       case FileChange::FailReads:
         return error == read_failure;
+      case FileChange::Rewrite:
+      case FileChange::Shift:
+        return false;
     }
     return false;
   }
@@ -926,10 +1004,12 @@ CommandRun command_run(FuzzedDataProvider& in, Walk walk) {
 /// `at`, where the file is cut or a byte rewritten; and gives it the prefix to search for. A line
 /// feed written beside a separator, or one erased before another, may pass for a carriage return
 /// where no window holds the byte: a reader whose scans read around its windows (it has none, or
-/// its chunks are half a window or more) trusts its scans there, as it reads only what they read.
-/// Such a reader is the scans' tests' own, never the tool's, so it meets no rewritten file here.
+/// its chunks are half a window or more) trusts its scans there, as it reads only what they read;
+/// so does one whose chunks are longer than its first fill, as one chunk's read may then replace
+/// the window that held the byte. Such a reader is the scans' tests' own, never the tool's, so it
+/// meets no rewritten file here.
 void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::string prefix,
-         bool scans_through_windows) {
+         bool scans_through_windows, bool reads_repeat) {
   run.prefix = std::move(prefix);
   if (run.output_room) {
     *run.output_room %= content.size() + 16;
@@ -958,6 +1038,30 @@ void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::strin
       (run.change == FileChange::WriteLineFeed || run.change == FileChange::EraseLineFeed)) {
     run.change = FileChange::None;
   }
+  // A rewrite or a shift is seen where every read after the first repeats bytes held, which only
+  // windows like the tool's make sure of; a shift, where no two neighbouring bytes are the same,
+  // so that every byte it moves differs from the one it replaces.
+  if ((run.change == FileChange::Rewrite || run.change == FileChange::Shift) && !reads_repeat) {
+    run.change = FileChange::None;
+  }
+  if (run.change == FileChange::Shift && std::ranges::adjacent_find(content) != content.end()) {
+    run.change = FileChange::None;
+  }
+}
+
+/// Returns true when every fill of `window` after a walk's first goes on from a window held and
+/// repeats some of its bytes, as the tool's windows do: whole reads, chunks no longer than the
+/// first fill and shorter than half a window, and later fills of two blocks (of 64 bytes, or the
+/// alignment where that is less) and a chunk and two blocks at least.
+bool reads_repeat_held_bytes(const std::optional<tovik::WindowSizes>& window, std::size_t chunk_len,
+                             bool whole_reads) {
+  if (!window || !whole_reads) {
+    return false;
+  }
+  const std::size_t later_fill = std::min(2 * window->first_fill_len, window->window_len);
+  const std::size_t block = std::min<std::size_t>(64, window->align);
+  return chunk_len <= window->first_fill_len && chunk_len < window->window_len / 2 &&
+         later_fill >= 2 * block && later_fill >= chunk_len + 2 * block;
 }
 
 }  // namespace
@@ -1036,7 +1140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Walk::EndCommand:
     case Walk::SearchCommand:
       aim(run, content, cut % file_len, check.prefix_from(moves, seed),
-          window && chunk_len < window->window_len / 2);
+          window && chunk_len < window->window_len / 2 && chunk_len <= window->first_fill_len,
+          reads_repeat_held_bytes(window, chunk_len, per_read == 0));
       check.command(run);
       break;
   }

@@ -18,6 +18,9 @@ IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> 
   if (log_->record_reads) {
     log_->reads.emplace_back(offset, into.size());
   }
+  if (log_->change_before_read == index) {
+    log_->change(log_->content);
+  }
   if (log_->fail_from_read && index >= *log_->fail_from_read) {
     return std::unexpected(*log_->read_error);
   }

@@ -34,6 +34,9 @@ struct MemoryFileLog {
   /// After the read with this index (0-based) has delivered its bytes, `change` runs once on the
   /// content, playing another process that rewrites or shortens the file between two reads.
   std::optional<std::size_t> change_after_read;
+  /// Before the read with this index (0-based) takes its bytes, `change` runs once: another
+  /// process rewrites the file just before that read, as before the first when it is 0.
+  std::optional<std::size_t> change_before_read;
   std::function<void(std::string& content)> change;
   /// seek_to_end fails with this error, when set.
   std::optional<IoError> seek_error;

@@ -509,10 +509,10 @@ TEST(RunToolTest, RandPicksEachLineByItsLengthInBytes) {
 // its bytes are read straight from the file: the line is not printed as two, nor with the line
 // feed in it. The run ends with one report naming the line, after the lines before it.
 TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
-  const std::string content = "first\n" + std::string(40'000, 'x') + "\nlast\n";
+  const std::string content = "first\n" + std::string(200'000, 'x') + "\nlast\n";
   const std::string report =
       "Error: Custom { kind: Other, error: \"The line starting at byte: 6 and ending at byte: "
-      "40006 could not be read whole: the file changed while it was read\" }\n";
+      "200006 could not be read whole: the file changed while it was read\" }\n";
   const struct Case {
     std::vector<std::string> words;
     std::string output;
@@ -533,13 +533,13 @@ TEST(RunToolTest, ALineRewrittenWhileItIsReadEndsTheRunWithOneReport) {
       log = file_log;
       return std::move(file);
     };
-    // A first run finds the read of the long line, too long for a window; the second changes
-    // the file just before it.
+    // A first run finds the read of the long line, longer than both windows hold; the second
+    // changes the file just before it.
     MemoryConsole console;
     SeededGenerator random = fixed_seed_generator<1>();
     ASSERT_EQ(report_outcome(run_tool(command_line, console, open_file, random), console), 0);
     const auto line_read = std::ranges::find_if(
-        log->reads, [](const auto& read) { return read.first + read.second == 40'006; });
+        log->reads, [](const auto& read) { return read.first + read.second == 200'006; });
     ASSERT_NE(line_read, log->reads.end());
     ASSERT_GT(line_read, log->reads.begin());
     change_after = static_cast<std::size_t>(line_read - log->reads.begin() - 1);
