@@ -50,8 +50,8 @@ struct WindowSizes {
 /// half a window or more that no window holds go straight to the file. The bytes come from the file
 /// as it was when their window was read. The system reads ahead only forwards, so a walk backwards
 /// that has come down more than a window tells the file which bytes below it it will read next: as
-/// far below it as it has come, up to read_ahead_len, asked again each time the walk has passed half
-/// of what it asked for.
+/// far below it as it has come, up to read_ahead_len, asked again each time the walk has passed
+/// half of what it asked for.
 class ReadWindow {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
