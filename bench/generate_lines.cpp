@@ -1,14 +1,18 @@
 // Writes a deterministic text file of a given size for the benchmarks: lines of mixed length, short
-// lines only, CSV rows or JSON lines, with LF or CRLF separators and three planted search
-// prefixes; or an application log.
+// lines only, CSV rows, JSON lines, minified JSON documents or mostly empty lines, with LF or CRLF
+// separators and three planted search prefixes; or an application log. Prints the length of the
+// longest line it wrote, its separator left out.
 //
-// Usage: generate_lines SIZE lf|crlf mixed|short|csv|json OUTPUT
+// Usage: generate_lines SIZE lf|crlf mixed|short|csv|json|docs|empty OUTPUT
 //        generate_lines SIZE mixed log OUTPUT
 //
 // Mixed lines are 0 to 2000 bytes long, mostly under 80, with about a fifth of their characters
 // outside ASCII; short lines 1 to 16 bytes. CSV rows are 5 to 30 bytes of ASCII: a row number and
 // fields of lower-case letters and digits. JSON lines are objects of 200 to 1,500 bytes whose
-// text is words, a fifth of them outside ASCII. The log's lines begin with a date and time that
+// text is words, a fifth of them outside ASCII. Documents are minified JSON objects of 1 to 5 MB
+// (no more than a sixteenth of SIZE, so that a small file holds several), each an array of items
+// of words. Mostly empty lines: 85% of them are empty, the rest mixed lines of 1 to 80 bytes. The
+// log's lines begin with a date and time that
 // only grows ("2026-03-01 00:00:00.000 INFO [http] ..."), are 40 to 400 bytes long, one in eight
 // ends with CRLF and the rest with LF, and about one in ten holds non-ASCII text.
 //
@@ -17,6 +21,7 @@
 // the planted lines begin with "TOVIK": line 6 begins with "TOVIK-START", the first line that
 // starts at or after the middle of the file begins with "TOVIK-MIDDLE", and no line begins with
 // "TOVIK-NONE".
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +169,7 @@ class BlockWriter {
 
   /// Adds `line` and its separator; returns false when a write fails.
   bool add(std::string_view line, std::string_view separator) {
+    longest_ = std::max<std::uint64_t>(longest_, line.size());
     block_ += line;
     block_ += separator;
     written_ += line.size() + separator.size();
@@ -178,11 +184,13 @@ class BlockWriter {
   }
 
   std::uint64_t written() const { return written_; }
+  std::uint64_t longest() const { return longest_; }
 
  private:
   std::FILE* out_;
   std::string block_;
   std::uint64_t written_ = 0;
+  std::uint64_t longest_ = 0;
 };
 
 // Writes the application log of `size` bytes.
@@ -264,17 +272,58 @@ void append_json_object(std::string& line, Random& random, std::uint64_t row,
   line += end;
 }
 
+std::uint64_t document_length(Random& random, std::uint64_t size) {
+  return std::min<std::uint64_t>(1'000'000 + random.below(4'000'001), size / 16);
+}
+
+// Appends a minified JSON document until `line` is `length` bytes long: an id, then an array of
+// items, each a number, a tag and a text of words (a fifth of them outside ASCII), made up with
+// spaces before the array's end. A line too short for the document is its ASCII start, cut.
+void append_document(std::string& line, Random& random, std::uint64_t row, std::uint64_t length) {
+  line += "{\"id\":" + std::to_string(row) + ",\"items\":[";
+  constexpr std::string_view end = "]}";
+  if (line.size() + end.size() > length) {
+    line.resize(static_cast<std::size_t>(length));
+    return;
+  }
+  std::string item;
+  std::string_view comma;
+  while (true) {
+    item = comma;
+    item += "{\"n\":" + std::to_string(random.below(100000)) + ",\"tag\":\"";
+    item += ascii_words[random.below(32)];
+    item += "\",\"text\":\"";
+    for (std::uint64_t words = 3 + random.below(12); words > 0; --words) {
+      item += random.below(5) == 0 ? other_words[random.below(8)] : ascii_words[random.below(32)];
+      item += words > 1 ? " " : "\"}";
+    }
+    if (line.size() + item.size() + end.size() > length) {
+      break;
+    }
+    line += item;
+    comma = ",";
+  }
+  line.append(static_cast<std::size_t>(length) - end.size() - line.size(), ' ');
+  line += end;
+}
+
+// Returns a content length of a file of mostly empty lines: 0 for 85% of lines.
+std::uint64_t mostly_empty_length(Random& random) {
+  return random.below(100) < 85 ? 0 : 1 + random.below(80);
+}
+
 int fail(const char* message) {
   std::fprintf(stderr, "generate_lines: %s\n", message);
   return 2;
 }
 
-enum class Kind { mixed, short_lines, csv, json, log };
+enum class Kind { mixed, short_lines, csv, json, documents, mostly_empty, log };
 
 std::optional<Kind> kind_named(std::string_view name) {
   constexpr std::pair<std::string_view, Kind> kinds[] = {
       {"mixed", Kind::mixed}, {"short", Kind::short_lines}, {"csv", Kind::csv},
-      {"json", Kind::json},   {"log", Kind::log},
+      {"json", Kind::json},   {"docs", Kind::documents},    {"empty", Kind::mostly_empty},
+      {"log", Kind::log},
   };
   for (const auto& [known, kind] : kinds) {
     if (name == known) {
@@ -294,6 +343,10 @@ std::uint64_t seed_of(Kind kind) {
       return 0x5EED0004;
     case Kind::json:
       return 0x5EED0005;
+    case Kind::documents:
+      return 0x5EED0006;
+    case Kind::mostly_empty:
+      return 0x5EED0007;
     case Kind::log:
       break;
   }
@@ -303,9 +356,10 @@ std::uint64_t seed_of(Kind kind) {
 // Writes `size` bytes of lines of `kind` (any but the log), with the planted prefixes.
 bool write_lines(BlockWriter& out, std::uint64_t size, std::string_view separator, Kind kind) {
   Random random(seed_of(kind));
-  const std::string pool = kind == Kind::mixed || kind == Kind::short_lines
-                               ? text_pool(random, 4u << 20)
-                               : std::string();
+  const std::string pool =
+      kind == Kind::mixed || kind == Kind::short_lines || kind == Kind::mostly_empty
+          ? text_pool(random, 4u << 20)
+          : std::string();
   std::string line;
   std::uint64_t line_number = 0;
   bool middle_planted = false;
@@ -318,10 +372,12 @@ bool write_lines(BlockWriter& out, std::uint64_t size, std::string_view separato
       line = "TOVIK-MIDDLE ";
       middle_planted = true;
     }
-    const std::uint64_t content = kind == Kind::mixed         ? mixed_length(random)
-                                  : kind == Kind::short_lines ? short_length(random)
-                                  : kind == Kind::csv         ? csv_length(random)
-                                                              : json_length(random);
+    const std::uint64_t content = kind == Kind::mixed          ? mixed_length(random)
+                                  : kind == Kind::short_lines  ? short_length(random)
+                                  : kind == Kind::csv          ? csv_length(random)
+                                  : kind == Kind::documents    ? document_length(random, size)
+                                  : kind == Kind::mostly_empty ? mostly_empty_length(random)
+                                                               : json_length(random);
     std::uint64_t length = line.size() + content;
     const std::uint64_t left = size - out.written();
     // The last line takes up exactly what is left, so that the file has the size asked for.
@@ -332,6 +388,8 @@ bool write_lines(BlockWriter& out, std::uint64_t size, std::string_view separato
       append_csv_row(line, random, line_number, length);
     } else if (kind == Kind::json) {
       append_json_object(line, random, line_number, length);
+    } else if (kind == Kind::documents) {
+      append_document(line, random, line_number, length);
     } else {
       append_text(line, random, pool, length);
     }
@@ -345,7 +403,8 @@ bool write_lines(BlockWriter& out, std::uint64_t size, std::string_view separato
 }  // namespace
 
 int main(int argc, char** argv) {
-  constexpr const char* usage = "usage: generate_lines SIZE lf|crlf mixed|short|csv|json OUTPUT";
+  constexpr const char* usage =
+      "usage: generate_lines SIZE lf|crlf mixed|short|csv|json|docs|empty OUTPUT";
   if (argc != 5) {
     return fail(usage);
   }
@@ -368,5 +427,6 @@ int main(int argc, char** argv) {
   if (!written || std::fclose(file) != 0) {
     return fail("cannot write OUTPUT");
   }
+  std::printf("%llu\n", static_cast<unsigned long long>(out.longest()));
   return 0;
 }

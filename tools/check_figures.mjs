@@ -2,14 +2,58 @@
 // time, a ratio, a share or a count per MiB in the README, the manual page or the findings that
 // bench/run appends must be one of the report's own, or the document links to the report instead.
 // Speed claims that no figure can hold ("an order of magnitude faster") fail too. A span that
-// something is set to last ("stays up for 30 seconds") is no measurement and is let be.
+// something is set to last ("stays up for 30 seconds") is no measurement and is let be. And the
+// report itself must be of the code as it stands: it fails when text/, reader/, platform/ or
+// tool/ (their tests aside) changed after the commit the report names, or when the report says it
+// measured code that no commit holds; the remedy is to run bench/run again, never to edit the
+// name.
 //
 // Usage, from the repository root: node tools/check_figures.mjs [REPORT [DOCUMENT...]]
 // (default: docs/benchmarks.md against README.md, docs/tovik.1.in and bench/findings.md)
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
 const [reportPath = "docs/benchmarks.md", ...given] = process.argv.slice(2);
 const documents = given.length > 0 ? given : ["README.md", "docs/tovik.1.in", "bench/findings.md"];
+
+let failures = 0;
+const fault = (...words) => {
+  console.error(...words);
+  ++failures;
+};
+
+// git ARGS...: git's status, run in the repository; its messages shown only when it fails.
+const git = (...args) => {
+  try {
+    execFileSync("git", args, { stdio: ["ignore", "ignore", "pipe"] });
+    return 0;
+  } catch (error) {
+    return error.status ?? -1;
+  }
+};
+const reportText = readFileSync(reportPath, "utf8");
+const named = /\btovik at commit ([0-9a-f]{7,40})\b/.exec(reportText)?.[1];
+if (named === undefined) {
+  fault(`${reportPath} names no commit ("tovik at commit ..."); run bench/run to write it`);
+} else if (/belong to no commit/.test(reportText)) {
+  fault(`${reportPath} measured code that differed from commit ${named}; run bench/run again`);
+} else if (git("cat-file", "-e", `${named}^{commit}`) !== 0) {
+  fault(
+    `${reportPath} names commit ${named}, which this clone does not hold`,
+    "(a shallow clone? `git fetch --unshallow` brings the history)",
+  );
+} else {
+  const code = ["text", "reader", "platform", "tool", ":!*/tests"];
+  const changed = git("diff", "--quiet", named, "HEAD", "--", ...code);
+  if (changed === 1) {
+    fault(
+      `${reportPath} measured commit ${named}, and text/, reader/, platform/ or tool/ changed`,
+      "since: run bench/run again on this commit and commit its report",
+    );
+  } else if (changed !== 0) {
+    fault(`git diff of commit ${named} against HEAD failed (status ${changed})`);
+  }
+}
 
 // The manual's troff escapes read as the text they print; line breaks are kept, so that a finding
 // names its line.
@@ -22,7 +66,7 @@ const plain = (text) =>
 
 // The report's figures: its text for times and shares, its tables' cells for ratios and counts.
 // The findings it appends are left out, so that they cannot vouch for themselves.
-const report = plain(readFileSync(reportPath, "utf8")).split(/^## What the figures say$/m)[0];
+const report = plain(reportText).split(/^## What the figures say$/m)[0];
 const reportNumbers = new Set(
   [...report.matchAll(/(?<=\| )\d+(?:\.\d+)?(?= \|)/g)].map((match) => Number(match[0])),
 );
@@ -67,7 +111,6 @@ const kinds = [
   },
 ];
 
-let failures = 0;
 for (const path of documents) {
   const text = plain(readFileSync(path, "utf8"));
   for (const { pattern, held } of kinds) {
@@ -75,11 +118,10 @@ for (const path of documents) {
       if (!held(match[0], text.slice(Math.max(0, match.index - 8), match.index))) {
         const line = text.slice(0, match.index).split("\n").length;
         const figure = match[0].replace(/\s+/g, " ");
-        console.error(
+        fault(
           `${path}:${line}: "${figure}" is not a figure of ${reportPath};`,
           "take it from there or link to it",
         );
-        ++failures;
       }
     }
   }
