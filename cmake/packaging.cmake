@@ -5,14 +5,6 @@ include(GNUInstallDirs)
 # The manual page carries the version in its footer.
 configure_file(${PROJECT_SOURCE_DIR}/docs/tovik.1.in ${CMAKE_BINARY_DIR}/tovik.1 @ONLY)
 
-# The tool names its version among its bytes, where `strings` finds it, as a packager or a user
-# looking at an unknown binary would look for it.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tovik_version.cpp CONTENT
-"// The version this tool was built as, kept in the binary although nothing reads it.
-[[gnu::used]] extern const char tovik_version[] = \"tovik @PROJECT_VERSION@\";
-")
-target_sources(tovik PRIVATE ${CMAKE_BINARY_DIR}/tovik_version.cpp)
-
 # The documents the README links to, shipped beside it so that its links work where it is installed.
 set(TOVIK_LINKED_DOCS
   ${PROJECT_SOURCE_DIR}/docs/benchmarks.md
