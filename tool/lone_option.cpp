@@ -22,8 +22,8 @@ constexpr std::string_view version = "tovik " TOVIK_VERSION "\n";
 
 /// Returns whether `path` is exactly the ASCII text `option`, on either kind of system.
 bool is_exactly(const NativePath& path, std::string_view option) {
-  return std::ranges::equal(path, option, [](auto unit, char letter) {
-    return static_cast<unsigned>(unit) == static_cast<unsigned char>(letter);
+  return std::ranges::equal(path, option, [](NativePath::value_type unit, char letter) {
+    return unit == static_cast<NativePath::value_type>(letter);
   });
 }
 
