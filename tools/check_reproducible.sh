@@ -4,13 +4,14 @@
 # again. The first build runs under the strict umask 077 and the second under the usual 022, so
 # that the rights in a package do not depend on its maker's umask. The times in both are the
 # commit's (or SOURCE_DATE_EPOCH's).
-# Usage: tools/check_reproducible.sh deb|zip BUILD_DIR   (a Release build, native or for arm64,
-# or a Windows build)
+# Usage: tools/check_reproducible.sh deb|rpm|tgz|zip BUILD_DIR   (a Release build, native or for
+# arm64, or a Windows build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kind=${1:?usage: tools/check_reproducible.sh deb|zip BUILD_DIR}
-build_dir=${2:?usage: tools/check_reproducible.sh deb|zip BUILD_DIR}
+usage="usage: tools/check_reproducible.sh deb|rpm|tgz|zip BUILD_DIR"
+kind=${1:?$usage}
+build_dir=${2:?$usage}
 
 fail() {
   echo "check_reproducible: $*" >&2
@@ -19,14 +20,20 @@ fail() {
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [[ -n $version ]] || fail "$build_dir is not a configured build"
-# A cross build names its package's architecture; a native one leaves it to dpkg.
-architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
-  "$build_dir/CPackConfig.cmake")
+# cpack_value NAME: the value CPack is given for NAME.
+cpack_value() {
+  sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$build_dir/CPackConfig.cmake"
+}
+# A cross build names its Debian package's architecture; a native one leaves it to dpkg.
+architecture=$(cpack_value CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
 architecture=${architecture:-$(dpkg --print-architecture)}
+processor=$(cpack_value CPACK_RPM_PACKAGE_ARCHITECTURE)
 case $kind in
   deb) generator=DEB package=$build_dir/tovik_${version}_${architecture}.deb ;;
+  rpm) generator=RPM package=$build_dir/tovik-${version}-1.${processor}.rpm ;;
+  tgz) generator=TGZ package=$build_dir/tovik-${version}-${processor}-linux.tar.gz ;;
   zip) generator=ZIP package=$build_dir/tovik-${version}-win64.zip ;;
-  *) fail "unknown package kind '$kind': deb or zip" ;;
+  *) fail "unknown package kind '$kind': deb, rpm, tgz or zip" ;;
 esac
 first=$(mktemp "${TMPDIR:-/tmp}/tovik-reproducible.XXXXXX")
 trap 'rm -f "$first"' EXIT
