@@ -1,17 +1,14 @@
-# What `cmake --install` puts where, and the packages CPack makes from it: a Debian package on
-# Linux, a zip on Windows. The version comes from project() alone.
+# What `cmake --install` puts where, and the packages CPack makes from it: on Linux a Debian
+# package, an RPM and a release archive, on Windows a zip. The version comes from project() alone.
+# The install components sort what goes where (cmake/package_config.cmake picks them for each
+# package): the unnamed one holds what every install of the FHS layout holds; `zsh_debian` the zsh
+# completion where Debian's zsh looks, and `zsh_rpm` (left out of a plain install) where the
+# zsh of RPM systems looks; `lintian` (left out too) the override that means something only in a
+# Debian package; `archive` (left out too) the release archive's flat folder.
 include(GNUInstallDirs)
 
 # The manual page carries the version in its footer.
 configure_file(${PROJECT_SOURCE_DIR}/docs/tovik.1.in ${CMAKE_BINARY_DIR}/tovik.1 @ONLY)
-
-# The tool names its version among its bytes, where `strings` finds it, as a packager or a user
-# looking at an unknown binary would look for it.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tovik_version.cpp CONTENT
-"// The version this tool was built as, kept in the binary although nothing reads it.
-[[gnu::used]] extern const char tovik_version[] = \"tovik @PROJECT_VERSION@\";
-")
-target_sources(tovik PRIVATE ${CMAKE_BINARY_DIR}/tovik_version.cpp)
 
 # The documents the README links to, shipped beside it so that its links work where it is installed.
 set(TOVIK_LINKED_DOCS
@@ -30,14 +27,18 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${TOVIK_LINKED_DOCS} DESTINATION docs)
 else()
-  install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # A stripped install (the package's) also drops the compiler's identification strings.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tovik\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+  # tovik_install_tool(DIR [COMPONENT...]): installs the tool in DIR; a stripped install (a
+  # package's) also drops the compiler's identification strings.
+  function(tovik_install_tool dir)
+    install(TARGETS tovik RUNTIME DESTINATION ${dir} ${ARGN})
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/tovik\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" ${ARGN})
+  endfunction()
+  tovik_install_tool(${CMAKE_INSTALL_BINDIR})
 
   # The documentation as Debian lays it out: the manual page and the changelog compressed with
   # neither a name nor a time in them, so that two builds make the same bytes, and the licence
@@ -80,7 +81,9 @@ ${terms}
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.bash
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tovik)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/_tovik
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT zsh_debian)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/_tovik
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions COMPONENT zsh_rpm EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tovik.fish
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/copyright
@@ -90,8 +93,38 @@ ${terms}
   if(TOVIK_STATIC_PIE)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/tovik.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tovik
-      CONFIGURATIONS Release RelWithDebInfo MinSizeRel)
+      CONFIGURATIONS Release RelWithDebInfo MinSizeRel COMPONENT lintian EXCLUDE_FROM_ALL)
   endif()
+
+  # The release archive: one folder holding the tool, the manual page as man reads it with -l,
+  # the completions under their own names, the README with the documents it links to, and the
+  # licence.
+  set(archive COMPONENT archive EXCLUDE_FROM_ALL)
+  tovik_install_tool(. ${archive})
+  install(FILES ${CMAKE_BINARY_DIR}/tovik.1 ${PROJECT_SOURCE_DIR}/completion/tovik.bash
+    ${PROJECT_SOURCE_DIR}/completion/_tovik ${PROJECT_SOURCE_DIR}/completion/tovik.fish
+    ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . ${archive})
+  install(FILES ${TOVIK_LINKED_DOCS} DESTINATION docs ${archive})
+
+  # The RPM's changelog, in its own format, from the latest entry of Debian's.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog debian_changelog)
+  set(rpm_changes "")
+  foreach(line IN LISTS debian_changelog)
+    if(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+      set(rpm_changelog_head
+        "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1}")
+      break()
+    elseif(line MATCHES "^  [*] (.*)")
+      string(APPEND rpm_changes "- ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^    (.*)")
+      string(APPEND rpm_changes "  ${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
+  if(NOT rpm_changelog_head)
+    message(FATAL_ERROR "packaging/debian/changelog has no entry ending in a ' -- ' line")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/rpm-changelog
+    CONTENT "${rpm_changelog_head} - ${PROJECT_VERSION}-1\n${rpm_changes}")
 endif()
 
 set(CPACK_PACKAGE_NAME tovik)
@@ -108,12 +141,16 @@ whole file and never writes to it: it walks line boundaries 200 bytes at a
 time and holds only a window of the file and the line it is printing, so a
 random line costs the same on a file of any size.")
 set(CPACK_STRIP_FILES ON)
-# Two builds of one commit make the same package: its times are the commit's.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+# Two builds of one commit make the same package: its times are the commit's. Each kind of
+# package takes its own install components.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_config.cmake)
 set(CPACK_TOVIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_TOVIK_BINARY_DIR ${CMAKE_BINARY_DIR})
 # A package has the same rights and bytes whatever the umask of whoever makes it.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package_file_times.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_rights.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package_sums.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -121,6 +158,9 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 else()
   set(CPACK_GENERATOR DEB)
+  # The release archive's name and folder: the processor as the kernel names it.
+  set(CPACK_PACKAGE_FILE_NAME
+    ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVIK_PACKAGE_MAINTAINER}")
@@ -138,6 +178,33 @@ else()
   # The dependencies are read off the binary: none for a static PIE, the shared libraries it is
   # linked to otherwise.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  # The RPM: rpmbuild reads the dependencies off the binary itself, for either processor.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  # RPM systems capitalise the summary.
+  set(CPACK_RPM_PACKAGE_SUMMARY "Print lines of very large text files without loading them")
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/rpm-changelog)
+  # The folders the system's and the shells' own packages hold are not the RPM's.
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1
+    /usr/share/bash-completion /usr/share/bash-completion/completions
+    /usr/share/zsh /usr/share/zsh/site-functions
+    /usr/share/fish /usr/share/fish/vendor_completions.d)
+  # Two builds make the same bytes: the build host and time are fixed (the time is
+  # SOURCE_DATE_EPOCH, cmake/package_time.cmake), every file's time is clamped to it, and no
+  # build-id links are added. The tool is stripped by CPack, with the target's strip; rpmbuild's
+  # own steps after the install (which would strip with the machine's strip, and compress what is
+  # compressed already) are left out.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${TOVIK_PACKAGE_MAINTAINER}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _build_id_links none
+%define __os_install_post %{nil}")
 endif()
 include(CPack)
 
@@ -153,9 +220,14 @@ if(TOVIK_TESTS AND NOT WIN32)
     set_tests_properties(${shell}_completion PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   endforeach()
   # The README's install section names the packages this version makes.
+  set(tovik_packages tovik-${PROJECT_VERSION}-win64.zip)
+  foreach(pair IN ITEMS amd64:x86_64 arm64:aarch64)
+    string(REGEX REPLACE ":.*" "" debian_name ${pair})
+    string(REGEX REPLACE ".*:" "" processor ${pair})
+    list(APPEND tovik_packages tovik_${PROJECT_VERSION}_${debian_name}.deb
+      tovik-${PROJECT_VERSION}-1.${processor}.rpm tovik-${PROJECT_VERSION}-${processor}-linux.tar.gz)
+  endforeach()
   add_test(NAME readme_install_version
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-      -DDEB=tovik_${PROJECT_VERSION}_amd64.deb -DARM64_DEB=tovik_${PROJECT_VERSION}_arm64.deb
-      -DZIP=${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64.zip
-      -P ${CMAKE_CURRENT_LIST_DIR}/check_readme_version.cmake)
+      "-DPACKAGES=${tovik_packages}" -P ${CMAKE_CURRENT_LIST_DIR}/check_readme_version.cmake)
 endif()

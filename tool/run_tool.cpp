@@ -7,6 +7,7 @@
 #include "tool/command_table.h"
 #include "tool/error_report.h"
 #include "tool/line_output.h"
+#include "tool/lone_option.h"
 
 namespace tovik {
 namespace {
@@ -15,6 +16,11 @@ IoResult<void> run_command_line(const CommandLine& command_line, Console& consol
                                 const FileOpener& open_file, RandomBits& random, LineOutput& out) {
   if (!command_line.file_path) {
     return out.write_line("not all arguments entered");
+  }
+  // A lone `--help`, `-h` or `--version` is answered as every tool answers it; a file of that
+  // name is reached as `./--help`.
+  if (const std::optional<std::string_view> text = lone_option_text(command_line)) {
+    return out.write_lines(*text);
   }
   // The file is opened and measured before the command word is looked at, so a missing or
   // empty file is what the user hears about first. The reader's small scans are served from a

@@ -18,7 +18,8 @@ using FileOpener =
 
 /// Opens the file the command line names with `open_file`, builds the reader on it (its random
 /// steps drawn from `random`) and runs the command the command word selects, printing to
-/// `console`; prints "not all arguments entered" or "unknown command" where they apply. Standard
+/// `console`; prints "not all arguments entered" or "unknown command" where they apply, and the
+/// usage or the version for a lone `--help`, `-h` or `--version`, opening no file. Standard
 /// output is all written when it returns. Fails with the first error of the open, the reader, the
 /// command or the output.
 IoResult<void> run_tool(const CommandLine& command_line, Console& console,

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and checks what lands there: the tool runs; the
+# Installs a built tree into a temporary prefix and checks what lands there: the files it should
+# and no others (nothing of lintian's, which only the Debian package holds); the tool runs; the
 # manual page is found by name, carries the project's version and renders at 80 columns without a
 # warning and without breaking a word; the bash, zsh and fish completions, the README with every
 # file it links to, the copyright and the changelog are beside them.
@@ -17,6 +18,24 @@ fail() {
 }
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+# Exactly these files, and nothing that only a package holds (lintian's overrides, the zsh
+# completion where RPM systems look, the release archive's folder).
+expected_files='bin/tovik
+share/bash-completion/completions/tovik
+share/doc/tovik/README.md
+share/doc/tovik/changelog.gz
+share/doc/tovik/copyright
+share/doc/tovik/docs/benchmarks.md
+share/doc/tovik/docs/benchmarks.png
+share/doc/tovik/docs/design.md
+share/fish/vendor_completions.d/tovik.fish
+share/man/man1/tovik.1.gz
+share/zsh/vendor-completions/_tovik'
+installed_files=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[[ $installed_files == "$expected_files" ]] ||
+  fail "cmake --install put other files under the prefix than it should:"$'\n'"$(diff \
+    <(echo "$expected_files") <(echo "$installed_files") || true)"
 
 tool="$prefix/bin/tovik"
 page="$prefix/share/man/man1/tovik.1.gz"

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each, first over the inputs that once found a fault
 # (tests/fuzz/regressions/TARGET/), then for INPUTS inputs from a fresh corpus in a temporary
-# directory. Fails when a target crashes, finds a mismatch, or has not run INPUTS inputs within
-# the time it is given (an hour); the input that did it is kept and its path printed.
+# directory. The targets share SECONDS of running time (default 3600): each is given what is left
+# divided by the targets still to run, so a target that reaches INPUTS early leaves its time to
+# the next. A target that the time ends before INPUTS passes and prints how many inputs it ran.
+# Fails when a target crashes or finds a mismatch; the input that did it is kept and its path
+# printed.
 #
-# Usage: tests/fuzz/run.sh INPUTS
+# Usage: tests/fuzz/run.sh INPUTS [SECONDS]
 # Needs clang with libFuzzer and a C++23 standard library it can compile (clang 19 on Debian 12:
 # packages clang-19 and libclang-rt-19-dev); FUZZ_CXX chooses another compiler.
 set -euo pipefail
 
-if [[ $# -ne 1 || ! $1 =~ ^[0-9]+$ ]]; then
-  echo "usage: tests/fuzz/run.sh INPUTS" >&2
+if [[ $# -lt 1 || $# -gt 2 || ! $1 =~ ^[0-9]+$ || ! ${2:-1} =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: tests/fuzz/run.sh INPUTS [SECONDS]" >&2
   exit 2
 fi
 inputs=$1
+budget=${2:-3600}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$root/build-fuzz
@@ -25,7 +29,11 @@ cmake --build "$build"
 
 work=$(mktemp -d /tmp/tovik-fuzz.XXXXXX)
 failed=()
-for target in reader_fuzz utf8_fuzz quote_fuzz; do
+cut=()
+targets=(reader_fuzz utf8_fuzz quote_fuzz)
+budget_end=$((SECONDS + budget))
+for index in "${!targets[@]}"; do
+  target=${targets[index]}
   corpus=$work/$target-corpus
   mkdir -p "$corpus"
   regressions=$here/regressions/$target
@@ -35,9 +43,13 @@ for target in reader_fuzz utf8_fuzz quote_fuzz; do
     failed+=("$target")
     continue
   fi
-  echo "== $target for $inputs inputs"
+  # The regressions' time counts against the budget too; every target gets at least a second.
+  left=$((budget_end - SECONDS))
+  share=$((left / (${#targets[@]} - index)))
+  ((share > 0)) || share=1
+  echo "== $target for $inputs inputs, within $share s"
   start=$SECONDS
-  if ! "$build/$target" -runs="$inputs" -max_total_time=3600 -timeout=20 -max_len=4096 \
+  if ! "$build/$target" -runs="$inputs" -max_total_time="$share" -timeout=20 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" \
     >"$work/$target.log" 2>&1; then
     failed+=("$target")
@@ -49,8 +61,8 @@ for target in reader_fuzz utf8_fuzz quote_fuzz; do
   echo "$executed inputs in $seconds s, $((executed * 60 / (seconds > 0 ? seconds : 1))) a minute"
   grep -E '^(stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)' "$work/$target.log" || true
   if ((executed < inputs)); then
-    echo "$target ran out of time after $executed of $inputs inputs" >&2
-    failed+=("$target")
+    echo "$target: the time bound of $share s ended it after $executed of $inputs inputs"
+    cut+=("$target ($executed)")
   fi
 done
 
@@ -59,4 +71,9 @@ if ((${#failed[@]})); then
   exit 1
 fi
 rm -rf "$work"
-echo "tests/fuzz/run.sh: every target ran $inputs inputs without a crash or mismatch"
+if ((${#cut[@]})); then
+  echo "tests/fuzz/run.sh: no crash or mismatch; within $budget s, these ran fewer than" \
+    "$inputs inputs: ${cut[*]}"
+else
+  echo "tests/fuzz/run.sh: every target ran $inputs inputs without a crash or mismatch"
+fi

@@ -32,6 +32,17 @@ inline const std::string missing_file_report =
     "Error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }\n";
 #endif
 
+/// What a lone `--help` or `-h` prints, and a lone `--version`: the version set in project().
+inline const std::string usage_output =
+    "Usage:\n"
+    "  tovik FILE rand            print one line of FILE at random\n"
+    "  tovik FILE end ANYTHING    print every line of FILE, the last first\n"
+    "  tovik FILE search PREFIX   print the first line of FILE beginning with PREFIX\n"
+    "  tovik FILE start COUNT     print the first COUNT lines of FILE\n"
+    "Manual: man tovik, or README.md where tovik is installed\n"
+    "(on Windows, in the folder of tovik.exe).\n";
+inline const std::string version_output = "tovik " TOVIK_VERSION "\n";
+
 /// Four lines, the second of which (bytes 3 to 8) holds the ill-formed byte 0xFF at its index
 /// 2: it is third from the end.
 inline const std::string bad_second_line =
@@ -42,7 +53,7 @@ inline const std::string bad_second_line_report =
     "not valid UTF-8. Conversion error: invalid utf-8 sequence of 1 bytes from index 2\" }\n";
 
 enum class FileArgument {
-  None,     // no argument at all after the tool's path
+  None,     // no file: the words alone are the arguments after the tool's path
   Missing,  // the path of a file that does not exist
   Written,  // the path of a file holding the case's content
 };

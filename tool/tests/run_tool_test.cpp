@@ -39,6 +39,20 @@ using enum FileArgument;
 const ToolCase tool_cases[] = {
     // What is checked first: the arguments, then the file, then the command word.
     {"NoArgument", None, "", {}, not_all_arguments, "", 0},
+    // A lone option is answered without a file; with anything after it, or not exactly one of
+    // them, it names a file, as every other first argument does.
+    {"LoneHelp", None, "", {"--help"}, usage_output, "", 0},
+    {"LoneShortHelp", None, "", {"-h"}, usage_output, "", 0},
+    {"LoneVersion", None, "", {"--version"}, version_output, "", 0},
+    {"HelpBeforeCommand", None, "", {"--help", "rand"}, "", missing_file_report, 1},
+    {"ShortHelpBeforeCommand", None, "", {"-h", "start", "1"}, "", missing_file_report, 1},
+    {"VersionBeforeWord", None, "", {"--version", "x"}, "", missing_file_report, 1},
+    {"HelpInCapitals", None, "", {"--HELP"}, "", missing_file_report, 1},
+    {"HelpWithOneDash", None, "", {"-help"}, "", missing_file_report, 1},
+    {"HelpWithValue", None, "", {"--help="}, "", missing_file_report, 1},
+    {"ShortVersion", None, "", {"-V"}, "", missing_file_report, 1},
+    {"VersionWithSpace", None, "", {"--version "}, "", missing_file_report, 1},
+    {"DoubleDash", None, "", {"--"}, "", missing_file_report, 1},
     {"MissingFileAlone", Missing, "", {}, "", missing_file_report, 1},
     {"MissingFileBeforeCommand", Missing, "", {"end", "x"}, "", missing_file_report, 1},
     {"MissingFileBeforeUnknownWord", Missing, "", {"RAND"}, "", missing_file_report, 1},
@@ -191,10 +205,14 @@ ToolRun run(FileArgument file, const std::string& content, const std::vector<std
   if (file != None) {
     command_line.file_path = input_path;
     command_line.words = words;
+  } else if (!words.empty()) {
+    // The words are the whole command line, the first of them in the file's place.
+    command_line.file_path = NativePath(words.front().begin(), words.front().end());
+    command_line.words.assign(words.begin() + 1, words.end());
   }
   const FileOpener open_file =
       [&](const NativePath& path) -> IoResult<std::unique_ptr<RandomAccessFile>> {
-    EXPECT_EQ(path, input_path);
+    EXPECT_EQ(path, file == None ? *command_line.file_path : input_path);
     if (file != Written) {
       return std::unexpected(IoError::from_os_code(file_not_found));
     }
@@ -273,6 +291,25 @@ TEST(RunToolTest, LinesPrintedBeforeAFailureComeBeforeTheReport) {
   }
 }
 
+/// Runs `command_line` into a standard output that takes `room` bytes and then fails as a full
+/// device does; expects that one failure reported, once, with status 1, and returns what the
+/// output took.
+std::string run_into_full_output(const CommandLine& command_line, const FileOpener& open_file,
+                                 std::size_t room) {
+  SeededGenerator random = fixed_seed_generator<1>();
+  MemoryConsole console;
+  console.output_failure = IoError::from_os_code(ENOSPC);
+  console.output_room = room;
+  const int status = report_outcome(run_tool(command_line, console, open_file, random), console);
+  EXPECT_EQ(status, 1);
+  // The code stands for a full device on POSIX and for another error on Windows; either way the
+  // report is the one line the system's text makes of it.
+  EXPECT_EQ(console.error,
+            "Error: " + render_with_system_text(IoError::from_os_code(ENOSPC)) + "\n");
+  EXPECT_EQ(console.failed_output_writes, 1U);
+  return console.output;
+}
+
 // A write that fails while lines are held ends the run with its own report, once: at the block
 // that fills in the middle of the run, or at the flush at its end, before a failure of the
 // reader that came later.
@@ -281,10 +318,6 @@ TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
   for (int i = 0; i < 20000; ++i) {
     lines += "line " + std::to_string(i) + "\n";
   }
-  // The code stands for a full device on POSIX and for another error on Windows; either way the
-  // report is the one line the system's text makes of it.
-  const std::string no_space =
-      "Error: " + render_with_system_text(IoError::from_os_code(ENOSPC)) + "\n";
   const struct {
     const char* name;
     std::string content;
@@ -304,15 +337,24 @@ TEST(RunToolTest, FailedWriteOfHeldLinesIsReportedOnce) {
         [&](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
       return memory_file(c.content).first;
     };
-    SeededGenerator random = fixed_seed_generator<1>();
-    MemoryConsole console;
-    console.output_failure = IoError::from_os_code(ENOSPC);
-    console.output_room = 1;
-    const int status = report_outcome(run_tool(command_line, console, open_file, random), console);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(console.error, no_space);
-    EXPECT_EQ(console.failed_output_writes, 1U);
-    EXPECT_EQ(console.output, c.content.substr(0, 1));
+    EXPECT_EQ(run_into_full_output(command_line, open_file, 1), c.content.substr(0, 1));
+  }
+}
+
+// The usage and the version go out as any output does: a write that fails is reported, once,
+// with status 1.
+TEST(RunToolTest, FailedWriteOfALoneOptionsTextIsReported) {
+  for (const std::string_view option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    CommandLine command_line;
+    command_line.file_path = NativePath(option.begin(), option.end());
+    const FileOpener open_file =
+        [](const NativePath&) -> IoResult<std::unique_ptr<RandomAccessFile>> {
+      ADD_FAILURE() << "a lone option opened a file";
+      return std::unexpected(IoError::from_os_code(file_not_found));
+    };
+    EXPECT_EQ(run_into_full_output(command_line, open_file, 3),
+              (option == "--version" ? version_output : usage_output).substr(0, 3));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ TEST_F(ToolProcessTest, EndToEndCasesGiveTheirExactOutputErrorAndStatus) {
   // clang-format off
   const ToolCase cases[] = {
       {"NoArgument", None, "", {}, not_all_arguments, "", 0},
+      {"Help", None, "", {"--help"}, usage_output, "", 0},
+      {"ShortHelp", None, "", {"-h"}, usage_output, "", 0},
+      {"Version", None, "", {"--version"}, version_output, "", 0},
       {"MissingFile", Missing, "", {"end", "x"}, "", missing_file_report, 1},
       {"EmptyFile", Written, "", {"rand"}, "", empty_file_report, 1},
       {"UnknownCommand", Written, "a\n", {"RAND"}, "", unknown_command, 0},
@@ -73,11 +77,14 @@ TEST_F(ToolProcessTest, EndToEndCasesGiveTheirExactOutputErrorAndStatus) {
   }
 }
 
-// There are no options: a word that looks like one is the path of a file, and a missing file is
-// reported as such, however the word is followed.
-TEST_F(ToolProcessTest, OptionLikeWordsAreFileNames) {
+// A lone option is one only when it is the whole command line: followed by anything it names a
+// file, and a file of that name is read by a path that is not exactly the option.
+TEST_F(ToolProcessTest, OptionLikeWordsAreFileNamesUnlessAlone) {
   const std::vector<std::vector<std::string>> argument_lists = {
-      {"--help"}, {"-h"}, {"--version"}, {"--help", "rand"}, {"-h", "start", "1"},
+      {"--help", "rand"},
+      {"-h", "start", "1"},
+      {"--version", "end", "x"},
+      {"--HELP"},
   };
   for (const std::vector<std::string>& arguments : argument_lists) {
     SCOPED_TRACE(arguments.front() + " with " + std::to_string(arguments.size() - 1) + " more");
@@ -86,6 +93,15 @@ TEST_F(ToolProcessTest, OptionLikeWordsAreFileNames) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.error, missing_file_report);
     EXPECT_EQ(result.exit_status, 1);
+  }
+  for (const char* name : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(name);
+    const RunResult result =
+        run_tool_process({path_argument(dir.write(name, "a file\nnamed so\n")), "start", "5"});
+    EXPECT_EQ(result.output, "a file\nnamed so\n");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(run_tool_process({path_argument(dir.file(name))}).output, not_all_arguments);
   }
 }
 
@@ -204,6 +220,27 @@ TEST_F(ToolProcessPosixTest, ArgumentsThatAreNotUtf8AreReportedFirst) {
   // clang-format on
   for (const ToolCase& c : cases) {
     expect_case(c);
+  }
+}
+
+// The usage and the version meet a full disk and a pipe without a reader as every output does.
+TEST_F(ToolProcessPosixTest, LoneOptionsMeetFailingOutputAsAnyOutputDoes) {
+  for (const char* option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    RunOptions full;
+    full.output = OutputRoute::File;
+    full.output_file = "/dev/full";
+    const RunResult no_space = run_tool_process({option}, full);
+    EXPECT_EQ(no_space.error,
+              "Error: Os { code: 28, kind: Other, message: \"No space left on device\" }\n");
+    EXPECT_EQ(no_space.exit_status, 1);
+
+    RunOptions no_reader;
+    no_reader.output = OutputRoute::PipeWithoutReader;
+    const RunResult broken = run_tool_process({option}, no_reader);
+    EXPECT_EQ(broken.error, "");
+    EXPECT_TRUE(broken.killed_by_signal);
+    EXPECT_EQ(broken.signal_number, SIGPIPE);
   }
 }
 
