@@ -2,6 +2,7 @@
 #include "tool/line_output.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,13 @@ std::string_view without_separator_return(std::string_view line) {
   }
   return line;
 }
+
+// Line feeds to write a stretch's empty lines from.
+constexpr std::array<char, byte_mask_len> line_feed_block = [] {
+  std::array<char, byte_mask_len> block{};
+  block.fill(line_feed);
+  return block;
+}();
 
 }  // namespace
 
@@ -225,7 +233,23 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
       const std::size_t before = stretch + place;
       if (room_known) {
         copied.operator()<true, true>(before + 1, separator);
-      } else if (!copied.operator()<true, false>(before + 1, separator)) {
+        // The line feeds just below this one end empty lines, which go out as the line feeds
+        // stand: the stretch's run of them at once, in a store that also fits the run's room.
+        separator = before;
+        const std::uint64_t under = (line_feeds << 1) << (byte_mask_len - 1 - place);
+        if (static_cast<std::int64_t>(under) < 0) {
+          const auto empty = static_cast<std::size_t>(std::countl_one(under));
+          std::memcpy(out, line_feed_block.data(), copy_block);
+          if (empty > copy_block) [[unlikely]] {
+            std::memcpy(out, line_feed_block.data(), empty);
+          }
+          out += empty;
+          separator = before - empty;
+          line_feeds &= (std::uint64_t{1} << (place - empty)) - 1;
+        }
+        continue;
+      }
+      if (!copied.operator()<true, false>(before + 1, separator)) {
         TRY(written(before + 1, separator));
       }
       separator = before;
