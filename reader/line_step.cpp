@@ -274,7 +274,7 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
         separator_moved = !starts_after_separator(left_end);
       }
       if (!steps_in_windows || !end_in_window()) {
-        line_end = TRY(find_end_line());
+        line_end = TRY(steps_in_windows ? end_through_windows() : find_end_line());
       }
       if (separator_moved) {
         return std::unexpected(changed_while_read(line_begin, line_end));
@@ -366,6 +366,45 @@ bool TovikReader::end_in_window() {
   line_end = *found - (after_return ? 1 : 0);
   seen_separator = {line_end, *found + 1, file.reads()};
   return true;
+}
+
+IoResult<std::uint64_t> TovikReader::end_through_windows() {
+  // Where no window holds the line's start, the scan reads as ever: a reader without windows
+  // reads only what its scans read.
+  std::optional<ReadWindow::Held> held = file.window_at(line_begin);
+  if (!held) {
+    return find_end_line();
+  }
+  std::uint64_t from = line_begin;
+  while (from < file_len) {
+    if (from != line_begin) {
+      held = file.window_at(from);
+    }
+    if (!held) {
+      // A read of the byte fills the window that holds it, as the scan's next chunk would.
+      char byte = 0;
+      TRY(bytes_before_length(from, 1, std::span(&byte, 1)));
+      held = file.window_at(from);
+      if (!held) {
+        return find_end_line();
+      }
+    }
+    if (const std::optional<std::uint64_t> found = first_line_feed(*held, from)) {
+      if (*found == line_begin) {
+        return *found;
+      }
+      // The carriage return before the line feed lies in this window, or ended the one before.
+      char before = 0;
+      if (*found > from) {
+        before = held->bytes[*found - 1 - held->begin];
+      } else {
+        TRY(read_bytes(*found - 1, std::span(&before, 1)));
+      }
+      return *found - (before == carriage_return ? 1 : 0);
+    }
+    from = held->end();
+  }
+  return file_len;
 }
 
 std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(

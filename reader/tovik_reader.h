@@ -143,6 +143,10 @@ class TovikReader {
   /// the separator is gone.
   bool starts_after_separator(std::uint64_t left_end) const;
   bool end_in_window();
+  /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
+  /// window whole for its line feed, and filling the next where it has none, rather than a chunk
+  /// at a time. Fails as find_end_line.
+  IoResult<std::uint64_t> end_through_windows();
   bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
   /// Returns true when the current line, found by a Backward step's scans from the line that
   /// started at `left`, ends at the byte its scan for the start passed over; false when the file

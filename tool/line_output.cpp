@@ -2,6 +2,7 @@
 #include "tool/line_output.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,13 @@ std::string_view without_separator_return(std::string_view line) {
   }
   return line;
 }
+
+// Line feeds to write a stretch's empty lines from.
+constexpr std::array<char, byte_mask_len> line_feed_block = [] {
+  std::array<char, byte_mask_len> block{};
+  block.fill(line_feed);
+  return block;
+}();
 
 }  // namespace
 
@@ -225,7 +233,43 @@ IoResult<void> LineOutput::write_lines_last_first(std::string_view lines) {
       const std::size_t before = stretch + place;
       if (room_known) {
         copied.operator()<true, true>(before + 1, separator);
-      } else if (!copied.operator()<true, false>(before + 1, separator)) {
+        // The line feeds just below this one end empty lines, as do CRLF separators just below
+        // it each after a line feed: they go out as a line feed each, the stretch's run of them
+        // at once, in a store that also fits the room the stretch's lines are known to have.
+        separator = before;
+        const std::uint64_t under = (line_feeds << 1) << (byte_mask_len - 1 - place);
+        std::size_t empty = 0;
+        std::size_t passed = 0;
+        if (static_cast<std::int64_t>(under) < 0) {
+          empty = static_cast<std::size_t>(std::countl_one(under));
+          passed = empty;
+        } else if ((under & (std::uint64_t{1} << (byte_mask_len - 2))) != 0 &&
+                   bytes[before - 1] == carriage_return) {
+          // Below the line feed, carriage returns and line feeds by turns.
+          const std::uint64_t returns =
+              stretch_end - stretch == byte_mask_len
+                  ? byte_mask(bytes + stretch, carriage_return)
+                  : byte_mask_of_first(bytes + stretch, stretch_end - stretch, carriage_return);
+          constexpr std::uint64_t even_places = 0x5555555555555555;
+          const std::uint64_t return_places = place % 2 == 1 ? even_places : ~even_places;
+          const std::uint64_t turns = (returns & return_places) | (line_feeds & ~return_places);
+          empty = static_cast<std::size_t>(
+                      std::countl_one((turns << 1) << (byte_mask_len - 1 - place))) /
+                  2;
+          passed = 2 * empty;
+        }
+        if (passed != 0) {
+          std::memcpy(out, line_feed_block.data(), copy_block);
+          if (empty > copy_block) [[unlikely]] {
+            std::memcpy(out, line_feed_block.data(), empty);
+          }
+          out += empty;
+          separator = before - passed;
+          line_feeds &= (std::uint64_t{1} << (place - passed)) - 1;
+        }
+        continue;
+      }
+      if (!copied.operator()<true, false>(before + 1, separator)) {
         TRY(written(before + 1, separator));
       }
       separator = before;

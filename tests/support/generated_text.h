@@ -28,4 +28,19 @@ inline std::string generated_file(std::mt19937& random) {
   return content.empty() ? "\n" : content;
 }
 
+/// Returns a run of 1 to 400 empty lines drawn by `random`: all ending in LF, all in CRLF, or
+/// mixed, among them lines of a lone carriage return, which is text: long runs of lines that go
+/// out as a line feed each.
+inline std::string generated_empty_lines(std::mt19937& random) {
+  const char* lines[] = {"\n", "\r\n", "\r\r\n"};
+  const std::uint32_t kind = random() % 3;
+  std::string run;
+  const std::uint32_t count = 1 + random() % 400;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t choice = random() % 8;
+    run += lines[kind < 2 ? kind : choice < 4 ? 0 : choice < 7 ? 1 : 2];
+  }
+  return run;
+}
+
 }  // namespace tovik::testing

@@ -339,8 +339,8 @@ TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
 
 // A run of whole lines for write_lines and write_lines_last_first, and its lines as write_line
 // takes them: lines empty, short, across one or two stretches of the line feed masks, longer than
-// a block, ending in LF or CRLF, with carriage returns inside, totalling a few bytes or up to
-// three blocks.
+// a block, ending in LF or CRLF, with carriage returns inside, runs of empty lines or lines of a
+// lone carriage return, totalling a few bytes or up to three blocks.
 struct GeneratedRun {
   std::string bytes;
   std::vector<std::string> in_order;
@@ -350,14 +350,26 @@ GeneratedRun generated_run(std::mt19937& random, std::size_t block) {
   const std::size_t longest[] = {0, 3, 8, 40, 70, 140, 300};
   GeneratedRun run;
   const std::size_t size = random() % 3 == 0 ? random() % 200 : random() % (3 * block);
+  // Runs of empty lines come in stretches of a line each: of no text or a lone carriage return,
+  // ending in LF, CRLF or either.
+  std::size_t empty_left = 0;
+  std::uint32_t empty_kind = 0;
   while (run.bytes.size() < size) {
-    const std::size_t len =
-        random() % 50 == 0 ? block + random() % block : random() % (longest[random() % 7] + 1);
+    if (empty_left == 0 && random() % 10 == 0) {
+      empty_left = 1 + random() % (random() % 4 == 0 ? 300 : 12);
+      empty_kind = random() % 3;
+    }
+    const bool empty = empty_left > 0;
+    empty_left -= empty ? 1 : 0;
+    const std::size_t len = empty && empty_kind != 0 ? random() % 6 / 5
+                            : empty                  ? 0
+                            : random() % 50 == 0     ? block + random() % block
+                                                     : random() % (longest[random() % 7] + 1);
     std::string line(len, 'a');
     for (char& byte : line) {
-      byte = random() % 16 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
+      byte = empty || random() % 16 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
     }
-    const bool crlf = random() % 2 == 0;
+    const bool crlf = empty && empty_kind < 2 ? empty_kind == 1 : random() % 2 == 0;
     run.bytes += line + (crlf ? "\r\n" : "\n");
     // A carriage return that ends a line's text stands before its line feed, and is taken as
     // the separator's.
@@ -458,10 +470,21 @@ TEST(LineOutputTest, LinesWrittenLastFirstTogetherEndingAtEveryPlaceMakeTheWrite
     }
     return bytes;
   };
-  // Lines of nearly two stretches, which a stretch's lines may take whole, and one longer.
+  // Empty lines ending in LF or CRLF, and lines of a lone carriage return.
+  const auto empty_lines = [&](std::size_t len) {
+    std::string bytes;
+    while (bytes.size() < len) {
+      const auto choice = random() % 5;
+      bytes += choice < 2 ? "\n" : choice < 4 ? "\r\n" : "\r\r\n";
+    }
+    return bytes;
+  };
+  // Lines of nearly two stretches, which a stretch's lines may take whole, and one longer; runs of
+  // empty lines across stretches.
   const std::string text = dense(100) + "\n" + std::string(120, 'l') + "\r\n" + dense(60) + "\n" +
                            std::string(126, 'm') + "\n" + std::string(70, 'n') + "\r\n" +
-                           dense(40) + "\n" + std::string(150, 'o') + "\n" + dense(100);
+                           dense(40) + "\n" + std::string(150, 'o') + "\n" + dense(100) +
+                           std::string(70, '\n') + "a\n" + empty_lines(90) + "\n";
   const std::size_t block = LineOutput::capacity_for(StreamKind::Pipe);
   for (const std::size_t left :
        {1, 2, 40, 100, 120, 127, 128, 129, 140, 150, 155, 158, 159, 160, 161, 162, 200, 300}) {

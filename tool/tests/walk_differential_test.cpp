@@ -146,8 +146,9 @@ TEST(WalkDifferentialTest, RunsOfCheckedLinesWriteWhatLineByLineWritesAtEveryChu
 
 // end and start through the tool's windows and others over files of hundreds of KiB: runs of
 // hundreds of lines, each line crossing the line feed masks' stretches and the copy's blocks
-// anywhere, start's count ending inside a run, the output block filled many times and mid-line, a
-// write that fails mid-run, and a file cut mid-walk.
+// anywhere, runs of empty lines within and across stretches and windows, start's count ending
+// inside a run, the output block filled many times and mid-line, a write that fails mid-run, and a
+// file cut mid-walk.
 TEST(WalkDifferentialTest, LongWalksWriteWhatLineByLineWritesThroughFullAndFailingOutput) {
   const WindowSizes windows[] = {WindowSizes{},
                                  {.align = 16, .first_fill_len = 64, .window_len = 4096}};
@@ -156,6 +157,10 @@ TEST(WalkDifferentialTest, LongWalksWriteWhatLineByLineWritesThroughFullAndFaili
     std::string content;
     while (content.size() < 150000 + 50000 * static_cast<std::size_t>(file)) {
       content += testing::generated_file(random);
+    }
+    // Runs of empty lines, some longer than the smaller window.
+    for (int run = 0; run < 40; ++run) {
+      content.insert(random() % content.size(), testing::generated_empty_lines(random));
     }
     // Bad bytes would end most walks near the end: one at most, anywhere.
     std::erase(content, '\xff');
