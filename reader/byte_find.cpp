@@ -1,11 +1,11 @@
 // The first place of a short text in a run of bytes, sixteen places at a time; the choice of the
 // widest text search the processor runs.
-#include "reader/byte_find.h"
+#include "bytes/byte_find.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "reader/vector_load.h"
+#include "bytes/vector_load.h"
 #include "text/utf8_verdict.h"
 
 namespace tovik {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "reader/byte_find.h"
+#include "bytes/byte_find.h"
 #include "text/utf8_verdict.h"
 
 #if defined(TOVIK_HAVE_AVX2_VERDICT)

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "reader/byte_find.h"
+#include "bytes/byte_find.h"
 #include "text/utf8_verdict.h"
 
 #if defined(TOVIK_HAVE_AVX512_VERDICT)

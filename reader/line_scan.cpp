@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "bytes/byte_find.h"
 #include "error/try.h"
-#include "reader/byte_find.h"
 #include "reader/chunk_buffer.h"
 #include "reader/tovik_reader.h"
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bytes/byte_find.h"
+#include "bytes/line_feeds.h"
 #include "error/try.h"
-#include "reader/byte_find.h"
-#include "reader/line_feeds.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "text/utf8.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "bytes/byte_find.h"
 #include "error/try.h"
-#include "reader/byte_find.h"
 #include "text/utf8.h"
 
 namespace tovik {

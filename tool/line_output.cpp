@@ -9,10 +9,10 @@
 #include <limits>
 #include <span>
 
+#include "bytes/byte_find.h"
+#include "bytes/byte_mask.h"
+#include "bytes/line_feeds.h"
 #include "error/try.h"
-#include "reader/byte_find.h"
-#include "reader/byte_mask.h"
-#include "reader/line_feeds.h"
 
 namespace tovik {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the byte searches: the first place of a text against a plain search, at every place.
-#include "reader/byte_find.h"
+#include "bytes/byte_find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the run's line feeds: where the first lines end and the copy without the separators'
 // carriage returns, against plain loops, at every length and alignment of the blocks.
-#include "reader/line_feeds.h"
+#include "bytes/line_feeds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The line feeds of a run of whole lines: counted sixty-four bytes at a time, and a copy without
 // the carriage returns of its separators that finds them as bit masks of sixty-four bytes.
-#include "reader/line_feeds.h"
+#include "bytes/line_feeds.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
-#include "reader/byte_find.h"
-#include "reader/byte_mask.h"
-#include "reader/vector_load.h"
+#include "bytes/byte_find.h"
+#include "bytes/byte_mask.h"
+#include "bytes/vector_load.h"
 
 namespace tovik {
 namespace {
