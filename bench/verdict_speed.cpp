@@ -2,8 +2,9 @@
 // into well-formed lines of one length each, so that the cost per call shows beside the cost per
 // byte; and on the runs of whole lines of 64 KiB windows of it, each copied into a window first,
 // as a window's fill is checked once just after its read. bench/run builds and runs it; by hand,
-// against a release build of the library:
-//   g++ -std=c++23 -O2 -I. bench/verdict_speed.cpp build-bench/text/libtovik_text.a -o /tmp/vs
+// against a release build of the libraries (one command):
+//   g++ -std=c++23 -O2 -I. -o /tmp/vs bench/verdict_speed.cpp
+//     build-bench/text/libtovik_text.a build-bench/bytes/libtovik_bytes.a
 //   /tmp/vs bench/data/mixed-lf-100MiB.txt
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
 namespace {
@@ -113,8 +115,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-12s %8s", "lines", "bytes");
   for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
-    std::printf(" %10.*s ns %6s GB/s", static_cast<int>(verdict.name.size()), verdict.name.data(),
-                "");
+    const std::string_view name = tovik::instruction_set_name(verdict.set);
+    std::printf(" %10.*s ns %6s GB/s", static_cast<int>(name.size()), name.data(), "");
   }
   std::printf("\n");
   const auto report = [&](const char* name, const std::vector<std::string_view>& lines) {
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
     const double mean = static_cast<double>(bytes) / static_cast<double>(lines.size());
     std::printf("%-12s %8.1f", name, mean);
     for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
-      if (!verdict.runs()) {
+      if (!tovik::processor_runs(verdict.set)) {
         std::printf(" %13s %11s", "-", "-");
         continue;
       }
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
     const double mean = static_cast<double>(bytes) / static_cast<double>(runs.size());
     std::printf("%-12s %8.1f", "64 KiB runs", mean);
     for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
-      if (!verdict.runs()) {
+      if (!tovik::processor_runs(verdict.set)) {
         std::printf(" %13s %11s", "-", "-");
         continue;
       }

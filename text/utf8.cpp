@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <span>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
 namespace tovik {
@@ -177,10 +177,6 @@ Utf8Error locate_fault(const unsigned char* bytes, std::size_t size) {
   return {sequence_start, 0};
 }
 
-bool always() {
-  return true;
-}
-
 }  // namespace
 
 namespace portable_verdict {
@@ -206,30 +202,8 @@ bool is_well_formed(std::string_view text) {
 
 }  // namespace portable_verdict
 
-// The widest first, so that the first the processor runs is the fastest it runs.
-constexpr Utf8Verdict verdicts[] = {
-#if defined(TOVIK_HAVE_AVX512_VERDICT)
-    {"AVX512", avx512_verdict::processor_runs, avx512_verdict::is_well_formed},
-#endif
-#if defined(TOVIK_HAVE_AVX2_VERDICT)
-    {"AVX2", avx2_verdict::processor_runs, avx2_verdict::is_well_formed},
-#endif
-#if defined(TOVIK_HAVE_SSSE3_VERDICT)
-    {"SSSE3", ssse3_verdict::processor_runs, ssse3_verdict::is_well_formed},
-#endif
-#if defined(TOVIK_HAVE_NEON_VERDICT)
-    {"NEON", always, neon_verdict::is_well_formed},
-#endif
-    {"Portable", always, portable_verdict::is_well_formed},
-};
-
-std::span<const Utf8Verdict> utf8_verdicts() {
-  return verdicts;
-}
-
 const Utf8Verdict& chosen_utf8_verdict() {
-  static const Utf8Verdict& chosen =
-      *std::ranges::find_if(verdicts, [](const Utf8Verdict& verdict) { return verdict.runs(); });
+  static const Utf8Verdict& chosen = first_run_by_processor(utf8_verdicts());
   return chosen;
 }
 

@@ -3,32 +3,23 @@
 #include <cstddef>
 #include <string_view>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
-#if defined(TOVIK_HAVE_AVX2_VERDICT)
+#if defined(TOVIK_HAVE_AVX2)
 
 #include <immintrin.h>
 
-#include "text/utf8_target_region.h"
+#include "bytes/target_region.h"
 
-namespace tovik::avx2_verdict {
-
-bool processor_runs() {
-  // GCC's test also asks whether the system saves the 256-bit registers.
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
-
-}  // namespace tovik::avx2_verdict
-
-// Everything from here to the end of the region runs only where processor_runs says so.
-TOVIK_BEGIN_TARGET_REGION("avx2")
+// Everything from here to the end of the region runs only where the processor runs AVX2.
+TOVIK_BEGIN_TARGET_REGION(TOVIK_AVX2_TARGET)
 #include "text/utf8_sse128.h"
 
 namespace tovik::avx2_verdict {
 
-struct InstructionSet;
-using Half = utf8_blocks::Sse128<InstructionSet>;
+struct VerdictTag;
+using Half = utf8_blocks::Sse128<VerdictTag>;
 
 // The operations the block check needs on thirty-two bytes. Shuffles and byte shifts work within
 // each half: the bytes before those of the upper half come from the lower one by a permute.
@@ -45,9 +36,9 @@ struct Ops {
     return _mm256_broadcastsi128_si256(Half::table(entries));
   }
   static Vector lookup(Vector table, Vector indexes) { return _mm256_shuffle_epi8(table, indexes); }
-  static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-  static Vector differ(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
+  static Vector bitwise_and(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector bitwise_or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector bitwise_xor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
   static Vector minus_or_zero(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
   static Vector high_nibbles(Vector bytes) {
     return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));

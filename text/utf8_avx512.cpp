@@ -4,27 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
-#if defined(TOVIK_HAVE_AVX512_VERDICT)
+#if defined(TOVIK_HAVE_AVX512)
 
 #include <immintrin.h>
 
-#include "text/utf8_target_region.h"
+#include "bytes/target_region.h"
 
-namespace tovik::avx512_verdict {
-
-bool processor_runs() {
-  // GCC's test also asks whether the system saves the 512-bit registers and the mask registers.
-  static const bool supported =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return supported;
-}
-
-}  // namespace tovik::avx512_verdict
-
-// Everything from here to the end of the region runs only where processor_runs says so.
-TOVIK_BEGIN_TARGET_REGION("avx512f,avx512bw")
+// Everything from here to the end of the region runs only where the processor runs AVX-512.
+TOVIK_BEGIN_TARGET_REGION(TOVIK_AVX512_TARGET)
 #include "text/utf8_blocks.h"
 
 namespace tovik::avx512_verdict {
@@ -49,9 +39,9 @@ struct Ops {
         every_word, _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data())));
   }
   static Vector lookup(Vector table, Vector indexes) { return _mm512_shuffle_epi8(table, indexes); }
-  static Vector both(Vector a, Vector b) { return _mm512_and_si512(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm512_or_si512(a, b); }
-  static Vector differ(Vector a, Vector b) { return _mm512_xor_si512(a, b); }
+  static Vector bitwise_and(Vector a, Vector b) { return _mm512_and_si512(a, b); }
+  static Vector bitwise_or(Vector a, Vector b) { return _mm512_or_si512(a, b); }
+  static Vector bitwise_xor(Vector a, Vector b) { return _mm512_xor_si512(a, b); }
   static Vector minus_or_zero(Vector a, Vector b) { return _mm512_subs_epu8(a, b); }
   static Vector high_nibbles(Vector bytes) {
     return _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));

@@ -3,13 +3,13 @@
 // ("Validating UTF-8 in less than one instruction per byte", 2021).
 //
 // A verdict's file includes this header after the standard headers, inside the region of its
-// instruction set where it has one (utf8_target_region.h), and gives the check its operations as
+// instruction set where it has one (bytes/target_region.h), and gives the check its operations as
 // a type `Ops` of its own namespace. Every function here is a template over that type, so each
 // verdict's copy is compiled for its own instruction set and named for it: the linker never
 // merges one verdict's copy with another's, which would run instructions the processor may lack.
 // An operation type holds:
 //   Vector; width, its bytes; load, zero, splat(byte); table(16 entries) and lookup(table,
-//   indexes) for indexes 0 to 15; both, either, differ (and, or, xor); minus_or_zero (a saturated
+//   indexes) for indexes 0 to 15; bitwise_and, bitwise_or, bitwise_xor; minus_or_zero (a saturated
 //   subtraction); high_nibbles; is_ascii and is_zero; before<distance>(input, previous), the
 //   bytes `distance` (1 to 3) before each of `input`'s; last_bytes(end, count), the `count` bytes
 //   before `end` followed by zeros.
@@ -150,7 +150,7 @@ class BlockCheck {
 
   // A block of ASCII alone, which ends any sequence left open before it.
   void take_ascii(Vector input) {
-    error_ = Ops::either(error_, incomplete_);
+    error_ = Ops::bitwise_or(error_, incomplete_);
     incomplete_ = Ops::zero();
     previous_ = input;
   }
@@ -158,21 +158,22 @@ class BlockCheck {
   // `previous_n` holds the bytes n places before each of `input`'s.
   void judge(Vector input, Vector previous_1, Vector previous_2, Vector previous_3) {
     const Vector byte_1_high = Ops::lookup(byte_1_high_, Ops::high_nibbles(previous_1));
-    const Vector byte_1_low = Ops::lookup(byte_1_low_, Ops::both(previous_1, low_nibble_));
+    const Vector byte_1_low = Ops::lookup(byte_1_low_, Ops::bitwise_and(previous_1, low_nibble_));
     const Vector byte_2_high = Ops::lookup(byte_2_high_, Ops::high_nibbles(input));
-    const Vector special = Ops::both(Ops::both(byte_1_high, byte_1_low), byte_2_high);
+    const Vector special = Ops::bitwise_and(Ops::bitwise_and(byte_1_high, byte_1_low), byte_2_high);
     // A byte two after a lead of three or four bytes, or three after one of four, must be a
     // continuation: the pair lookup marks it two_continuations exactly then.
     const Vector third = Ops::minus_or_zero(previous_2, third_limit_);
     const Vector fourth = Ops::minus_or_zero(previous_3, fourth_limit_);
-    const Vector must_continue = Ops::both(Ops::either(third, fourth), continuation_bit_);
-    error_ = Ops::either(error_, Ops::differ(must_continue, special));
+    const Vector must_continue =
+        Ops::bitwise_and(Ops::bitwise_or(third, fourth), continuation_bit_);
+    error_ = Ops::bitwise_or(error_, Ops::bitwise_xor(must_continue, special));
     incomplete_ = Ops::minus_or_zero(input, open_limit_);
     previous_ = input;
   }
 
   /// Returns true when nothing taken so far was wrong and no sequence is left open.
-  bool well_formed() const { return Ops::is_zero(Ops::either(error_, incomplete_)); }
+  bool well_formed() const { return Ops::is_zero(Ops::bitwise_or(error_, incomplete_)); }
 
  private:
   Vector error_;
@@ -205,7 +206,7 @@ bool blocks_well_formed(const char* bytes, std::size_t size) {
   for (; i + 2 * Ops::width <= size; i += 2 * Ops::width) {
     const typename Ops::Vector first = Ops::load(bytes + i);
     const typename Ops::Vector second = Ops::load(bytes + i + Ops::width);
-    if (Ops::is_ascii(Ops::either(first, second))) {
+    if (Ops::is_ascii(Ops::bitwise_or(first, second))) {
       check.take_ascii(second);
     } else {
       check.take_at(bytes + i);

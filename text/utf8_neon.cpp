@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
-#if defined(TOVIK_HAVE_NEON_VERDICT)
+#if defined(TOVIK_HAVE_NEON)
 
 #include <arm_neon.h>
 
@@ -28,9 +29,9 @@ struct Ops {
   static Vector splat(char byte) { return vdupq_n_u8(static_cast<uint8_t>(byte)); }
   static Vector table(const std::array<char, 16>& entries) { return load(entries.data()); }
   static Vector lookup(Vector table, Vector indexes) { return vqtbl1q_u8(table, indexes); }
-  static Vector both(Vector a, Vector b) { return vandq_u8(a, b); }
-  static Vector either(Vector a, Vector b) { return vorrq_u8(a, b); }
-  static Vector differ(Vector a, Vector b) { return veorq_u8(a, b); }
+  static Vector bitwise_and(Vector a, Vector b) { return vandq_u8(a, b); }
+  static Vector bitwise_or(Vector a, Vector b) { return vorrq_u8(a, b); }
+  static Vector bitwise_xor(Vector a, Vector b) { return veorq_u8(a, b); }
   static Vector minus_or_zero(Vector a, Vector b) { return vqsubq_u8(a, b); }
   static Vector high_nibbles(Vector bytes) { return vshrq_n_u8(bytes, 4); }
   static bool is_ascii(Vector bytes) { return vmaxvq_u8(bytes) < 0x80; }

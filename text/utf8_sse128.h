@@ -11,9 +11,9 @@
 
 namespace tovik::utf8_blocks {
 
-// `InstructionSet` is a type of the including verdict's namespace: each verdict's copy is then a
-// type of its own, compiled in that verdict's region for its set.
-template <class InstructionSet>
+// `VerdictTag` is a type of the including verdict's namespace: each verdict's copy is then a type
+// of its own, compiled in that verdict's region for its set.
+template <class VerdictTag>
 struct Sse128 {
   using Vector = __m128i;
   static constexpr std::size_t width = 16;
@@ -25,9 +25,9 @@ struct Sse128 {
   static Vector splat(char byte) { return _mm_set1_epi8(byte); }
   static Vector table(const std::array<char, 16>& entries) { return load(entries.data()); }
   static Vector lookup(Vector table, Vector indexes) { return _mm_shuffle_epi8(table, indexes); }
-  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
-  static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+  static Vector bitwise_and(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector bitwise_or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector bitwise_xor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
   static Vector minus_or_zero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
   static Vector high_nibbles(Vector bytes) {
     return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));

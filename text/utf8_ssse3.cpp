@@ -4,31 +4,23 @@
 #include <cstring>
 #include <string_view>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8_verdict.h"
 
-#if defined(TOVIK_HAVE_SSSE3_VERDICT)
+#if defined(TOVIK_HAVE_SSSE3)
 
 #include <immintrin.h>
 
-#include "text/utf8_target_region.h"
+#include "bytes/target_region.h"
 
-namespace tovik::ssse3_verdict {
-
-bool processor_runs() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
-  return supported;
-}
-
-}  // namespace tovik::ssse3_verdict
-
-// Everything from here to the end of the region runs only where processor_runs says so.
-TOVIK_BEGIN_TARGET_REGION("ssse3")
+// Everything from here to the end of the region runs only where the processor runs SSSE3.
+TOVIK_BEGIN_TARGET_REGION(TOVIK_SSSE3_TARGET)
 #include "text/utf8_sse128.h"
 
 namespace tovik::ssse3_verdict {
 
-struct InstructionSet;
-using Ops = utf8_blocks::Sse128<InstructionSet>;
+struct VerdictTag;
+using Ops = utf8_blocks::Sse128<VerdictTag>;
 
 bool is_well_formed(std::string_view text) {
   if (text.size() < Ops::width) {

@@ -29,7 +29,7 @@ const std::string alphabets[] = {"a",     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "
 TEST(LeadingLinesTest, EndsAfterTheLineFeedAPlainLoopStopsAtForEveryCount) {
   std::mt19937 random(21);
   for (const std::string& alphabet : alphabets) {
-    // Past 127 blocks of 64 bytes, which a lane's sum holds, and from every place of a block.
+    // Past 63 blocks of 64 bytes, which a lane's sum holds, and from every place of a block.
     for (const std::size_t size : {0, 1, 63, 64, 65, 127, 128, 129, 300, 8128, 8200, 20000}) {
       const std::string text = drawn(random, size + 64, alphabet);
       for (std::size_t from = 0; from < 64; from += (size > 300 ? 7 : 1)) {

@@ -8,6 +8,7 @@
 #include <expected>
 #include <string_view>
 
+#include "bytes/instruction_set.h"
 #include "text/utf8.h"
 #include "text/utf8_verdict.h"
 
@@ -111,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The check asks one verdict; every verdict this processor runs must give the same.
   for (const tovik::Utf8Verdict& verdict : tovik::utf8_verdicts()) {
-    if (verdict.runs() && verdict.judge(text) != expected.has_value()) {
-      std::fprintf(stderr, "the %.*s verdict\n", static_cast<int>(verdict.name.size()),
-                   verdict.name.data());
+    if (tovik::processor_runs(verdict.set) && verdict.judge(text) != expected.has_value()) {
+      const std::string_view name = tovik::instruction_set_name(verdict.set);
+      std::fprintf(stderr, "the %.*s verdict\n", static_cast<int>(name.size()), name.data());
       report_mismatch("a verdict differs from the reference", text);
     }
   }

@@ -11,23 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "bytes/instruction_set.h"
+#include "tests/support/instruction_set_test.h"
 #include "text/utf8_verdict.h"
 
 namespace tovik {
-
-// Where argument-dependent lookup finds it, so that a failing verdict test names its verdict.
-void PrintTo(const Utf8Verdict& verdict, std::ostream* out) {
-  *out << verdict.name;
-}
-
 namespace {
 
 // Expects each of the fast verdicts this processor runs to give `well_formed` for `text`.
 void expect_verdicts(std::string_view text, bool well_formed) {
   for (const Utf8Verdict& verdict : utf8_verdicts()) {
-    if (verdict.runs()) {
-      EXPECT_EQ(verdict.judge(text), well_formed)
-          << verdict.name << ": " << ::testing::PrintToString(std::string(text));
+    if (processor_runs(verdict.set)) {
+      EXPECT_EQ(verdict.judge(text), well_formed) << instruction_set_name(verdict.set) << ": "
+                                                  << ::testing::PrintToString(std::string(text));
     }
   }
 }
@@ -165,17 +161,10 @@ TEST(Utf8Test, FaultsAfterAsciiRunsOfEveryLengthAreFoundWhereTheyAre) {
 }
 
 // Each verdict on its own, where the processor runs it, whichever the check would choose.
-class VerdictTest : public ::testing::TestWithParam<Utf8Verdict> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) {
-      GTEST_SKIP() << "this processor does not run the " << GetParam().name << " verdict";
-    }
-  }
-};
+using VerdictTest = InstructionSetTest<Utf8Verdict>;
 
 INSTANTIATE_TEST_SUITE_P(Utf8Test, VerdictTest, ::testing::ValuesIn(utf8_verdicts()),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         instruction_set_test_name);
 
 // Well-formed text of exactly `size` bytes: ASCII, or when `mixed` characters of each length in
 // turn, then ASCII for what is too short for the next one.

@@ -2,11 +2,10 @@
 // widest text search the processor runs.
 #include "bytes/byte_find.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "bytes/instruction_set.h"
 #include "bytes/vector_load.h"
-#include "text/utf8_verdict.h"
 
 namespace tovik {
 namespace {
@@ -55,33 +54,8 @@ const char* find_text(const char* begin, const char* end, std::string_view needl
 
 }  // namespace portable_find
 
-namespace {
-
-bool always() {
-  return true;
-}
-
-// The widest first, so that the first the processor runs is the fastest it runs. AVX-512 and AVX2
-// are built where their verdicts are, and for the same reason.
-constexpr TextSearch searches[] = {
-#if defined(TOVIK_HAVE_AVX512_VERDICT)
-    {"AVX512", avx512_verdict::processor_runs, avx512_find::find_text},
-#endif
-#if defined(TOVIK_HAVE_AVX2_VERDICT)
-    {"AVX2", avx2_verdict::processor_runs, avx2_find::find_text},
-#endif
-    {"Portable", always, portable_find::find_text},
-};
-
-}  // namespace
-
-std::span<const TextSearch> text_searches() {
-  return searches;
-}
-
 const char* find_text(const char* begin, const char* end, std::string_view needle) {
-  static const auto chosen =
-      std::ranges::find_if(searches, [](const TextSearch& search) { return search.runs(); })->find;
+  static const auto chosen = first_run_by_processor(text_searches()).find;
   return chosen(begin, end, needle);
 }
 

@@ -6,17 +6,16 @@
 #include <utility>
 
 #include "bytes/byte_find.h"
-#include "text/utf8_verdict.h"
+#include "bytes/instruction_set.h"
 
-#if defined(TOVIK_HAVE_AVX512_VERDICT)
+#if defined(TOVIK_HAVE_AVX512)
 
 #include <immintrin.h>
 
-#include "text/utf8_target_region.h"
+#include "bytes/target_region.h"
 
-// Everything from here to the end of the region runs only where avx512_verdict::processor_runs
-// says so.
-TOVIK_BEGIN_TARGET_REGION("avx512f,avx512bw")
+// Everything from here to the end of the region runs only where the processor runs AVX-512.
+TOVIK_BEGIN_TARGET_REGION(TOVIK_AVX512_TARGET)
 
 namespace tovik::avx512_find {
 namespace {

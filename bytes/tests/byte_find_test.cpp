@@ -6,27 +6,16 @@
 #include <random>
 #include <string>
 
+#include "tests/support/instruction_set_test.h"
+
 namespace tovik {
-
-// Where argument-dependent lookup finds it, so that a failing search test names its search.
-void PrintTo(const TextSearch& search, std::ostream* out) {
-  *out << search.name;
-}
-
 namespace {
 
 // Each search on its own, where the processor runs it, whichever find_text would choose.
-class FindTextTest : public ::testing::TestWithParam<TextSearch> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) {
-      GTEST_SKIP() << "this processor does not run the " << GetParam().name << " search";
-    }
-  }
-};
+using FindTextTest = InstructionSetTest<TextSearch>;
 
 INSTANTIATE_TEST_SUITE_P(FindTextTest, FindTextTest, ::testing::ValuesIn(text_searches()),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         instruction_set_test_name);
 
 // Texts up to past two steps of the widest search and its needle, from every alignment of a step:
 // the needle at every place, near misses of its bytes all around it, and none at all.

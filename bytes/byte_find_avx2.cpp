@@ -5,17 +5,16 @@
 #include <string_view>
 
 #include "bytes/byte_find.h"
-#include "text/utf8_verdict.h"
+#include "bytes/instruction_set.h"
 
-#if defined(TOVIK_HAVE_AVX2_VERDICT)
+#if defined(TOVIK_HAVE_AVX2)
 
 #include <immintrin.h>
 
-#include "text/utf8_target_region.h"
+#include "bytes/target_region.h"
 
-// Everything from here to the end of the region runs only where avx2_verdict::processor_runs says
-// so.
-TOVIK_BEGIN_TARGET_REGION("avx2")
+// Everything from here to the end of the region runs only where the processor runs AVX2.
+TOVIK_BEGIN_TARGET_REGION(TOVIK_AVX2_TARGET)
 
 namespace tovik::avx2_find {
 namespace {
