@@ -17,6 +17,11 @@ using FindTextTest = InstructionSetTest<TextSearch>;
 INSTANTIATE_TEST_SUITE_P(FindTextTest, FindTextTest, ::testing::ValuesIn(text_searches()),
                          instruction_set_test_name);
 
+// find_text takes the first search the processor runs, which is the widest only in this order.
+TEST(TextSearchesTest, AreListedTheWidestFirstAndThePortableLast) {
+  expect_widest_first(text_searches());
+}
+
 // Texts up to past two steps of the widest search and its needle, from every alignment of a step:
 // the needle at every place, near misses of its bytes all around it, and none at all.
 TEST_P(FindTextTest, FindsTheFirstPlaceAsAPlainSearchDoesAtEveryPlaceAndLength) {

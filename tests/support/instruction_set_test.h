@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "bytes/instruction_set.h"
@@ -30,6 +32,22 @@ class InstructionSetTest : public ::testing::TestWithParam<Variant> {
 inline constexpr auto instruction_set_test_name = [](const auto& info) {
   return std::string(instruction_set_name(info.param.set));
 };
+
+/// Expects a kernel's `variants` listed as the choice among them needs: the widest first, in the
+/// order of InstructionSet, each set once, and the portable one last, which every processor runs.
+template <ForInstructionSet Variant>
+void expect_widest_first(std::span<const Variant> variants) {
+  ASSERT_FALSE(variants.empty());
+  for (std::size_t i = 1; i < variants.size(); ++i) {
+    EXPECT_LT(variants[i - 1].set, variants[i].set);
+  }
+  EXPECT_EQ(variants.back().set, InstructionSet::portable);
+}
+
+/// Prints a set as its name, so that a failing comparison of sets names them.
+inline void PrintTo(InstructionSet set, std::ostream* out) {
+  *out << instruction_set_name(set);
+}
 
 /// Prints a variant as its instruction set's name, so that a failing test names it; found by
 /// argument-dependent lookup for any variant type of this namespace.

@@ -166,6 +166,11 @@ using VerdictTest = InstructionSetTest<Utf8Verdict>;
 INSTANTIATE_TEST_SUITE_P(Utf8Test, VerdictTest, ::testing::ValuesIn(utf8_verdicts()),
                          instruction_set_test_name);
 
+// The check asks the first verdict the processor runs, which is the widest only in this order.
+TEST(Utf8Test, VerdictsAreListedTheWidestFirstAndThePortableLast) {
+  expect_widest_first(utf8_verdicts());
+}
+
 // Well-formed text of exactly `size` bytes: ASCII, or when `mixed` characters of each length in
 // turn, then ASCII for what is too short for the next one.
 std::string filler(std::size_t size, bool mixed) {
