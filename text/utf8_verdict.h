@@ -59,8 +59,8 @@ namespace neon_verdict {
 /// Returns the verdicts this build holds, the widest first; the last is the portable one, which
 /// every processor runs.
 [[nodiscard]] inline std::span<const Utf8Verdict> utf8_verdicts() {
-  // AVX-512 has its place since a window's whole run of lines is checked at once
-  // (bench/findings.md holds the measurements).
+  // AVX-512 has its place since a window's whole run of lines is checked at once: over such runs
+  // it gains on AVX2 far more than over single lines (bench/findings.md reads the verdicts' table).
   static constexpr Utf8Verdict verdicts[] = {
 #if defined(TOVIK_HAVE_AVX512)
     {InstructionSet::avx512, avx512_verdict::is_well_formed},
