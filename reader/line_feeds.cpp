@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "reader/byte_find.h"
-#include "reader/byte_mask.h"
+#include "bytes/byte_mask.h"
 #include "reader/vector_load.h"
 
 namespace tovik {

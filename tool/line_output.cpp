@@ -11,7 +11,7 @@
 
 #include "error/try.h"
 #include "reader/byte_find.h"
-#include "reader/byte_mask.h"
+#include "bytes/byte_mask.h"
 #include "reader/line_feeds.h"
 
 namespace tovik {

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Fails when a file of a layer includes a header of a layer above it. The layers, lowest first:
-# text, error, platform, reader, tool. A header of the shared test support stands as high as the
+# bytes, text, error, platform, reader, tool. A header of the shared test support stands as high as the
 # highest layer it includes, so that a layer's tests may use only the support that their layer
 # could.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-declare -A height=([text]=0 [error]=1 [platform]=2 [reader]=3 [tool]=4)
+declare -A height=([bytes]=0 [text]=1 [error]=2 [platform]=3 [reader]=4 [tool]=5)
 
 includes_of() {
   grep -o '^#include "[^"]*"' "$1" | sed 's/#include "\(.*\)"/\1/' || true

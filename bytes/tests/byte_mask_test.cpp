@@ -1,6 +1,6 @@
 // Tests of the byte masks: each bit against a plain comparison of its byte, from every alignment,
 // and the mask of a stretch's first bytes reading none past them.
-#include "reader/byte_mask.h"
+#include "bytes/byte_mask.h"
 
 #include <gtest/gtest.h>
 
