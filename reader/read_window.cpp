@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "bytes/separator.h"
 #include "error/try.h"
 #include "reader/byte_find.h"
 #include "text/utf8.h"

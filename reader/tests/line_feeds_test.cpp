@@ -1,5 +1,5 @@
-// Tests of the run's line feeds: where the first lines end and the copy without the separators'
-// carriage returns, against plain loops, at every length and alignment of the blocks.
+// Tests of the run's line feeds: where the first lines end, against a plain loop, at every length
+// and alignment of the blocks.
 #include "reader/line_feeds.h"
 
 #include <gtest/gtest.h>
@@ -55,38 +55,6 @@ TEST(LeadingLinesTest, EndsAfterTheLineFeedAPlainLoopStopsAtForEveryCount) {
               << alphabet.size() << " " << size << " from " << from << " most " << most;
         }
       }
-    }
-  }
-}
-
-// Carriage returns and line feeds at every place of a block and across blocks' edges, lone
-// carriage returns among them, and a carriage return last: the copy is the plain loop's, and it
-// writes nothing outside the room the bytes' length gives.
-TEST(CopyWithoutSeparatorCarriageReturnsTest, CopiesAsAPlainLoopAndStaysInItsRoom) {
-  std::mt19937 random(22);
-  const std::string copy_alphabets[] = {"a",        "\r", "\r\n", "a\r\n", "aaaaaaaaaaaa\r\n",
-                                        "a\n\r\r\n"};
-  for (const std::string& alphabet : copy_alphabets) {
-    for (std::size_t size = 0; size <= 400; ++size) {
-      const std::string text = drawn(random, size + 64, alphabet);
-      const std::size_t from = random() % 64;
-      const char* begin = text.data() + from;
-      const char* end = begin + size;
-      std::string want;
-      for (const char* at = begin; at != end; ++at) {
-        if (!(*at == '\r' && at + 1 != end && at[1] == '\n')) {
-          want += *at;
-        }
-      }
-      // The room, with guards on both sides that must stay as they were.
-      constexpr std::size_t guard = 64;
-      std::string room(guard + size + guard, '#');
-      char* const out = room.data() + guard;
-      const char* const written = copy_without_separator_carriage_returns({begin, size}, out);
-      ASSERT_EQ(std::string(static_cast<const char*>(out), written), want)
-          << ::testing::PrintToString(std::string(begin, end));
-      ASSERT_EQ(room.substr(0, guard), std::string(guard, '#'));
-      ASSERT_EQ(room.substr(guard + size), std::string(guard, '#'));
     }
   }
 }
