@@ -17,7 +17,9 @@ inline constexpr char carriage_return = '\r';
 /// that byte is a carriage return.
 template <class Place>
 constexpr Place end_before_separator(Place separator, char before) {
-  return before == carriage_return ? separator - 1 : separator;
+  // A subtraction rather than a choice, so that the compiler makes no branch of it: a file mixes
+  // both separators as it likes.
+  return separator - (before == carriage_return ? 1 : 0);
 }
 
 /// Returns `line`, the bytes of a line up to its line feed, without the carriage return that

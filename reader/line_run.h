@@ -82,20 +82,27 @@ class LinesLastFirst {
   /// above: its text and line feed take less than this.
   static constexpr std::size_t short_line_len = 2 * stretch_len;
 
+  /// How next found a line: none, where the line before is the run's first; a short line, among
+  /// a stretch's line feeds; or a line that goes on across a stretch with none.
+  enum Found : std::uint8_t { none = 0, short_line, long_line };
+
   /// Stands after the last line of `run`, which is not empty and ends in a line feed.
   explicit LinesLastFirst(LineRun run)
       : bytes_(run.bytes().data()),
         below_(run.bytes().size() - 1),
         stretch_(run.bytes().size() - 1) {}
 
-  /// Steps to the line before the current one and puts its text, without its separator, in
-  /// `text`; returns false, leaving `text` as it was, where that line is the run's first.
-  bool next(std::string_view& text) {
+  /// Steps to the line before the current one, puts its text, without its separator, in `text`
+  /// and returns how it was found; returns none, leaving `text` as it was, where that line is the
+  /// run's first.
+  Found next(std::string_view& text) {
     const std::size_t separator = below_;
+    Found found = short_line;
     if (line_feeds_ == 0 && !mask_stretch_below()) {
       if (stretch_ == 0 || !pass_long_line()) {
-        return false;
+        return none;
       }
+      found = long_line;
     } else {
       const auto place =
           static_cast<std::size_t>((stretch_len - 1) ^ std::countl_zero(line_feeds_));
@@ -107,13 +114,13 @@ class LinesLastFirst {
     const char* start = bytes_ + below_ + 1;
     const char* end = end_before_separator(bytes_ + separator, bytes_[separator - 1]);
     text = {start, static_cast<std::size_t>(end - start)};
-    return true;
+    return found;
   }
 
   /// Passes over the empty lines just below the current one in its stretch, their separators
   /// line feeds one after another or carriage returns and line feeds by turns, and returns how
   /// many there were: each goes out as a line feed. A lone carriage return is a line's text and
-  /// ends them. Below a line that goes on across a stretch, it passes none.
+  /// ends them. Only a short line has them to pass.
   std::size_t pass_empty_lines_below() {
     const std::size_t place = below_ - stretch_;
     const std::uint64_t under = (line_feeds_ << 1) << (stretch_len - 1 - place);

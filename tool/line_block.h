@@ -48,13 +48,8 @@ class LineBlock {
     end_line(text.size());
   }
 
-  /// Puts a line's text and a line feed: a short one in pieces of short_copy_len, a long one by
-  /// memcpy, which copies it faster.
-  void put(std::string_view text) {
-    if (text.size() < LinesLastFirst::short_line_len) {
-      put_short(text);
-      return;
-    }
+  /// Puts a long line's text and a line feed, by memcpy, which copies it faster.
+  void put_long(std::string_view text) {
     std::memcpy(next_, text.data(), text.size());
     end_line(text.size());
   }

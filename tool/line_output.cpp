@@ -126,12 +126,17 @@ IoResult<void> LineOutput::write_lines_last_first(LineRun run) {
   LineBlock block(buffer + used_, buffer + capacity_);
   LinesLastFirst lines(copied);
   std::string_view text;
-  while (lines.next(text)) {
-    if (text.size() < LinesLastFirst::short_line_len && block.room() > LineBlock::short_lines_room) {
+  while (const LinesLastFirst::Found found = lines.next(text)) {
+    const bool short_line = found == LinesLastFirst::short_line;
+    if (short_line && block.room() > LineBlock::short_lines_room) {
       block.put_short(text);
       block.put_empty_lines(lines.pass_empty_lines_below());
     } else if (text.size() + 1 < block.room()) {
-      block.put(text);
+      if (short_line) {
+        block.put_short(text);
+      } else {
+        block.put_long(text);
+      }
     } else {
       // A line that fills the block or more goes out as write_line sends it.
       used_ = static_cast<std::size_t>(block.next() - buffer);
