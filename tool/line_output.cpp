@@ -128,7 +128,7 @@ IoResult<void> LineOutput::write_lines_last_first(LineRun run) {
   std::string_view text;
   while (const LinesLastFirst::Found found = lines.next(text)) {
     const bool short_line = found == LinesLastFirst::short_line;
-    if (short_line && block.room() > LineBlock::short_lines_room) {
+    if (short_line && block.room() > LineBlock::short_lines_room) [[likely]] {
       block.put_short(text);
       block.put_empty_lines(lines.pass_empty_lines_below());
     } else if (text.size() + 1 < block.room()) {
