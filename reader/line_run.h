@@ -26,9 +26,7 @@ class LineRun {
   constexpr std::string_view bytes() const { return bytes_; }
   constexpr bool empty() const { return bytes_.empty(); }
   /// Returns true when the run is empty or its last line ends in a line feed.
-  constexpr bool ends_in_separator() const {
-    return bytes_.empty() || bytes_.ends_with(line_feed);
-  }
+  constexpr bool ends_in_separator() const { return bytes_.empty() || bytes_.ends_with(line_feed); }
 
   /// Takes the first line off the run, which is not empty, and returns its text without its
   /// separator.
@@ -159,9 +157,8 @@ class LinesLastFirst {
   bool mask_stretch_below() {
     const std::size_t stretch_end = stretch_;
     stretch_ = stretch_end >= stretch_len ? stretch_end - stretch_len : 0;
-    line_feeds_ = stretch_end >= stretch_len
-                      ? byte_mask(bytes_ + stretch_, line_feed)
-                      : byte_mask_of_first(bytes_, stretch_end, line_feed);
+    line_feeds_ = stretch_end >= stretch_len ? byte_mask(bytes_ + stretch_, line_feed)
+                                             : byte_mask_of_first(bytes_, stretch_end, line_feed);
     return line_feeds_ != 0;
   }
 

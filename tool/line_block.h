@@ -27,8 +27,7 @@ class LineBlock {
   /// A short line, the empty lines just below it and what their copies carry past them take less
   /// than this: the lines lie within short_line_len, and a copy carries less than short_copy_len.
   /// Where the block has more room, they go in with no other test, and leave it not yet full.
-  static constexpr std::size_t short_lines_room =
-      LinesLastFirst::short_line_len + short_copy_len;
+  static constexpr std::size_t short_lines_room = LinesLastFirst::short_line_len + short_copy_len;
 
   LineBlock(char* next, char* capacity_end) : next_(next), capacity_end_(capacity_end) {}
 

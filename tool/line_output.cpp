@@ -18,27 +18,20 @@ std::size_t LineOutput::capacity_for(StreamKind kind, std::size_t room) {
     case StreamKind::Terminal:
       return 1024;
     case StreamKind::File:
-      // Into a file on tmpfs, walks written in blocks of 64 KiB, 256 KiB, 512 KiB and 1 MiB took
-      // the same time within 5%. 256 KiB makes a quarter of the writes of 64 KiB, and a block that
-      // size and the read window stay in a core's cache while the block is copied out.
+      // Into a file, larger blocks gain little time (bench/findings.md, on the output blocks), and
+      // a block of this size and the read window stay in a core's cache while it is copied out.
       return file_block;
     case StreamKind::Socket:
-      // A block larger than the socket's send buffer (208 KiB for a local socket on Linux unless
-      // set) makes writer and reader take turns as a full pipe does: into a socketpair, walks in
-      // blocks of 256 KiB took 1.2 to 1.5 times as long as in blocks of 64 to 192 KiB. Half the
-      // buffer, 104 KiB there, took 0.89 to 1.01 times as long as 64 KiB, and into a socket whose
-      // buffer holds 2 MiB, 256 KiB blocks 0.86 to 0.93 times. The buffer is not widened, as a
-      // pipe is: a size set on a network socket stops the system from sizing it to the link.
+      // A block larger than the socket's send buffer makes writer and reader take turns, as a
+      // full pipe does; half the buffer lets the reader take one block while the next is made.
+      // The buffer is not widened, as a pipe is: a size set on a network socket stops the system
+      // from sizing it to the link.
       return std::clamp(room / 2, least_block, file_block);
     case StreamKind::Pipe:
       // A block that fills the pipe makes writer and reader take turns, each waiting for the
       // other, which costs most where a wake-up is dear (on a virtual machine) or the cores are
-      // busy. Into `cat`, walks over 1 GiB in 64 KiB blocks into a pipe of 64 KiB switched
-      // between the processes eight times as often as in 512 KiB blocks into a pipe of 1 MiB,
-      // and took 1.1 to 1.9 times as long. Into a pipe of 1 MiB, blocks of 256 KiB were up to
-      // 1.2 times as slow and blocks of 1 MiB 1.1 times; pieces of 4 and 16 KiB were slower
-      // still, each waking the reader. A pipe of 64 KiB takes 64 KiB blocks, as a larger block
-      // only waits for room.
+      // busy: half the pipe lets the reader take one block while the next is made. A pipe of
+      // 64 KiB takes 64 KiB blocks, as a larger block only waits for room.
       return std::clamp(room / 2, least_block, std::size_t{512} * 1024);
     case StreamKind::Other:
       break;
@@ -97,12 +90,12 @@ IoResult<void> LineOutput::write_lines(LineRun lines) {
   // The run is copied into the block in pieces that fit what the block has room for, each
   // without the carriage returns of its separators. A piece that keeps a carriage return with the
   // line feed after it still fits, as the carriage return is left out, though its copy may write
-  // a byte into the buffer's room past its capacity.
+  // a byte into the room past the block's capacity (LineBlock::room_past_capacity).
   while (!lines.empty()) {
     const std::string_view piece = lines.take_front(capacity_ - used_);
     char* const block = buffer_.get();
-    used_ = static_cast<std::size_t>(
-        copy_without_separator_carriage_returns(piece, block + used_) - block);
+    used_ = static_cast<std::size_t>(copy_without_separator_carriage_returns(piece, block + used_) -
+                                     block);
     if (used_ == capacity_) {
       TRY(flush());
     }
@@ -128,6 +121,8 @@ IoResult<void> LineOutput::write_lines_last_first(LineRun run) {
   std::string_view text;
   while (const LinesLastFirst::Found found = lines.next(text)) {
     const bool short_line = found == LinesLastFirst::short_line;
+    // With more room than a short line and the empty lines below it can take, they need no
+    // other test: on a walk of short lines nearly every line goes that way.
     if (short_line && block.room() > LineBlock::short_lines_room) [[likely]] {
       block.put_short(text);
       block.put_empty_lines(lines.pass_empty_lines_below());

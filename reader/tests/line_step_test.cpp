@@ -547,7 +547,8 @@ TEST(TakeValidLinesTest, TakesTheLinesBeforeTheCurrentOneInItsRunAndStandsOnTheF
       << "the last line has no separator: it is outside the run";
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "five");
   lines = reader.take_valid_lines_backward();
-  EXPECT_EQ(taken_text(reader, lines.bytes().size(), lines), "17 \"two\\r\\nthree\\n\\nfour\\n\" @4..7");
+  EXPECT_EQ(taken_text(reader, lines.bytes().size(), lines),
+            "17 \"two\\r\\nthree\\n\\nfour\\n\" @4..7");
   EXPECT_TRUE(reader.take_valid_lines_backward().empty()) << "the first line is before the run";
   // It stands where Backward steps would: a Forward step from there gives the next line.
   EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "three");

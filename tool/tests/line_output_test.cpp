@@ -516,19 +516,18 @@ TEST(LineOutputTest, LinesWrittenLastFirstTogetherEndingAtEveryPlaceMakeTheWrite
         start = separator + 1;
       }
       SCOPED_TRACE(std::to_string(left) + " left, run of " + std::to_string(end + 1));
-      ASSERT_EQ(
-          written_to(StreamKind::Pipe, before, std::nullopt,
-                     [&](LineOutput& out) {
-                       return out.write_lines_last_first(
-                           LineRun(std::string_view(held.get(), end + 1)));
-                     }),
-          written_to(StreamKind::Pipe, before, std::nullopt,
-                     [&](LineOutput& out) -> IoResult<void> {
-                       for (const std::string& line : last_first) {
-                         TRY(out.write_line(line));
-                       }
-                       return {};
-                     }));
+      ASSERT_EQ(written_to(StreamKind::Pipe, before, std::nullopt,
+                           [&](LineOutput& out) {
+                             return out.write_lines_last_first(
+                                 LineRun(std::string_view(held.get(), end + 1)));
+                           }),
+                written_to(StreamKind::Pipe, before, std::nullopt,
+                           [&](LineOutput& out) -> IoResult<void> {
+                             for (const std::string& line : last_first) {
+                               TRY(out.write_line(line));
+                             }
+                             return {};
+                           }));
     }
   }
 }
