@@ -3,9 +3,9 @@
 // bench/run appends must be one of the report's own, or the document links to the report instead.
 // Speed claims that no figure can hold ("an order of magnitude faster") fail too. A span that
 // something is set to last ("stays up for 30 seconds") is no measurement and is let be. And the
-// report itself must be of the code as it stands: it fails when text/, reader/, platform/ or
-// tool/ (their tests aside) changed after the commit the report names, or when the report says it
-// measured code that no commit holds; the remedy is to run bench/run again, never to edit the
+// report itself must be of the code as it stands: it fails when bytes/, text/, reader/, platform/
+// or tool/ (their tests aside) changed after the commit the report names, or when the report says
+// it measured code that no commit holds; the remedy is to run bench/run again, never to edit the
 // name.
 //
 // Usage, from the repository root: node tools/check_figures.mjs [REPORT [DOCUMENT...]]
@@ -43,11 +43,11 @@ if (named === undefined) {
     "(a shallow clone? `git fetch --unshallow` brings the history)",
   );
 } else {
-  const code = ["text", "reader", "platform", "tool", ":!*/tests"];
+  const code = ["bytes", "text", "reader", "platform", "tool", ":!*/tests"];
   const changed = git("diff", "--quiet", named, "HEAD", "--", ...code);
   if (changed === 1) {
     fault(
-      `${reportPath} measured commit ${named}, and text/, reader/, platform/ or tool/ changed`,
+      `${reportPath} measured commit ${named}, and bytes/, text/, reader/, platform/ or tool/ changed`,
       "since: run bench/run again on this commit and commit its report",
     );
   } else if (changed !== 0) {

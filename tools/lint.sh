@@ -62,11 +62,11 @@ tidy() {
 }
 # The product with every check of .clang-tidy; the tests without the optional-access check, whose
 # model does not follow GoogleTest's assertions (.clang-tidy says more).
-tidy "$build_dir" "$PWD/(text|error|platform|reader|tool)/(?!tests/)"
+tidy "$build_dir" "$PWD/(bytes|text|error|platform|reader|tool)/(?!tests/)"
 tidy "$build_dir" "$PWD/([a-z]+/)?tests/" -checks=-bugprone-unchecked-optional-access
 # The same, as built for 64-bit Arm: what the target chooses (the verdicts, the instruction-set
 # regions) is read with clang's aarch64 target and the cross compiler's headers.
-tidy "$arm64_dir" "$PWD/(text|error|platform|reader|tool)/(?!tests/)" \
+tidy "$arm64_dir" "$PWD/(bytes|text|error|platform|reader|tool)/(?!tests/)" \
   -extra-arg-before=--target=aarch64-linux-gnu
 tidy "$arm64_dir" "$PWD/([a-z]+/)?tests/" -checks=-bugprone-unchecked-optional-access \
   -extra-arg-before=--target=aarch64-linux-gnu
