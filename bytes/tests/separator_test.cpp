@@ -9,17 +9,12 @@
 #include <random>
 #include <string>
 
+#include "tests/support/generated_text.h"
+
 namespace tovik {
 namespace {
 
-// Bytes of `size` drawn from `alphabet`, each of its bytes as likely as the others.
-std::string drawn(std::mt19937& random, std::size_t size, const std::string& alphabet) {
-  std::string bytes(size, ' ');
-  for (char& byte : bytes) {
-    byte = alphabet[random() % alphabet.size()];
-  }
-  return bytes;
-}
+using testing::drawn_bytes;
 
 // A carriage return just before the line feed is the separator's; any other byte there is the
 // line's, a line feed too.
@@ -43,7 +38,7 @@ TEST(CopyWithoutSeparatorCarriageReturnsTest, CopiesAsAPlainLoopAndStaysInItsRoo
                                         "a\n\r\r\n"};
   for (const std::string& alphabet : copy_alphabets) {
     for (std::size_t size = 0; size <= 400; ++size) {
-      const std::string text = drawn(random, size + 64, alphabet);
+      const std::string text = drawn_bytes(random, size + 64, alphabet);
       const std::size_t from = random() % 64;
       const char* begin = text.data() + from;
       const char* end = begin + size;

@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/generated_text.h"
+
 namespace tovik {
 namespace {
 
-// Bytes of `size` drawn from `alphabet`, each of its bytes as likely as the others.
-std::string drawn(std::mt19937& random, std::size_t size, const std::string& alphabet) {
-  std::string bytes(size, ' ');
-  for (char& byte : bytes) {
-    byte = alphabet[random() % alphabet.size()];
-  }
-  return bytes;
-}
+using testing::drawn_bytes;
 
 // Alphabets from no line feed at all to nothing but line feeds and carriage returns.
 const std::string alphabets[] = {"a",     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "a\n", "\n", "\r\n",
@@ -31,7 +26,7 @@ TEST(LeadingLinesTest, EndsAfterTheLineFeedAPlainLoopStopsAtForEveryCount) {
   for (const std::string& alphabet : alphabets) {
     // Past 127 blocks of 64 bytes, which a lane's sum holds, and from every place of a block.
     for (const std::size_t size : {0, 1, 63, 64, 65, 127, 128, 129, 300, 8128, 8200, 20000}) {
-      const std::string text = drawn(random, size + 64, alphabet);
+      const std::string text = drawn_bytes(random, size + 64, alphabet);
       for (std::size_t from = 0; from < 64; from += (size > 300 ? 7 : 1)) {
         const char* begin = text.data() + from;
         const char* end = begin + size;
