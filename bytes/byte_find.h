@@ -10,9 +10,6 @@
 
 namespace tovik {
 
-constexpr char line_feed = '\n';
-constexpr char carriage_return = '\r';
-
 /// Returns the last `byte` among the first `size` of `bytes`, or null.
 inline const char* find_last(const char* bytes, std::size_t size, char byte) {
 #if defined(__GLIBC__)

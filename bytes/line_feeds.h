@@ -1,9 +1,7 @@
-// The line feeds of a run of whole lines: where its first lines end, and a copy of it without the
-// carriage returns that belong to its separators.
+// The line feeds of a run of whole lines: where its first lines end.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace tovik {
 
@@ -17,10 +15,5 @@ struct LeadingLines {
 /// last of those line feeds, or up to `end` with the count of all its line feeds when it holds
 /// fewer than `most`.
 LeadingLines leading_lines(const char* begin, const char* end, std::uint64_t most);
-
-/// Copies `bytes` to `out`, which has room for all of them and does not overlap them, leaving out
-/// each carriage return that a line feed follows among them. Returns the end of what it wrote; the
-/// room past that may be written too.
-char* copy_without_separator_carriage_returns(std::string_view bytes, char* out);
 
 }  // namespace tovik

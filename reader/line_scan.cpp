@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bytes/byte_find.h"
+#include "bytes/separator.h"
 #include "error/try.h"
 #include "reader/chunk_buffer.h"
 #include "reader/tovik_reader.h"
@@ -84,7 +85,7 @@ IoResult<std::uint64_t> TovikReader::find_end_line() {
             static_cast<const char*>(std::memchr(bytes.data(), line_feed, filled))) {
       const std::size_t i = static_cast<std::size_t>(found - bytes.data());
       if (i > 0) {
-        return end + i - (bytes[i - 1] == carriage_return ? 1 : 0);
+        return end_before_separator(end + i, bytes[i - 1]);
       }
       // A line feed at the line's start ends an empty line there, whatever the byte before it
       // holds: it is no part of this line, and looking at it could put the end before the start.
@@ -95,7 +96,7 @@ IoResult<std::uint64_t> TovikReader::find_end_line() {
       // one, which is no longer held: look one byte behind.
       char before = 0;
       TRY(read_bytes(end - 1, std::span(&before, 1)));
-      return before == carriage_return ? end - 1 : end;
+      return end_before_separator(end, before);
     }
     if (filled < scan) {
       return std::unexpected(ends_before_length(end + filled, file_len));

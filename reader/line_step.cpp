@@ -5,6 +5,7 @@
 
 #include "bytes/byte_find.h"
 #include "bytes/line_feeds.h"
+#include "bytes/separator.h"
 #include "error/try.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
@@ -78,13 +79,12 @@ std::optional<std::uint64_t> first_line_feed(const ReadWindow::Held& held, std::
 }
 
 // Returns the offset in `held` where the line from `start` to the line feed at `separator`, both
-// in its bytes, ends: at the separator, or at the carriage return just before it when that lies in
-// the line.
+// in its bytes, ends: the byte before the separator is looked at only when it lies in the line.
 std::uint64_t end_before_separator(const ReadWindow::Held& held, const char* start,
                                    const char* separator) {
-  const bool after_return = separator > start && separator[-1] == carriage_return;
-  return held.begin + static_cast<std::uint64_t>(separator - held.bytes.data()) -
-         (after_return ? 1 : 0);
+  const char* end =
+      separator > start ? tovik::end_before_separator(separator, separator[-1]) : separator;
+  return held.begin + static_cast<std::uint64_t>(end - held.bytes.data());
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
   }
 }
 
-std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::string_view& lines) {
+std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, LineRun& lines) {
   // After a read that disagreed with one before it, the next step reports the change.
   if (most == 0 || !steps_in_windows || line_end == file_len || file.changed()) {
     return 0;
@@ -172,11 +172,11 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   line_end = end_before_separator(*held, start, separator);
   on_first_line = false;
   seen_separator = {line_end, held->begin + static_cast<std::uint64_t>(end - bytes), file.reads()};
-  lines = std::string_view(begin, static_cast<std::size_t>(end - begin));
+  lines = LineRun({begin, static_cast<std::size_t>(end - begin)});
   return taken.count;
 }
 
-std::string_view TovikReader::take_valid_lines_backward() {
+LineRun TovikReader::take_valid_lines_backward() {
   const std::uint64_t left = line_begin;
   // After a read that disagreed with one before it, the next step reports the change.
   if (!steps_in_windows || left == 0 || file.changed()) {
@@ -200,7 +200,7 @@ std::string_view TovikReader::take_valid_lines_backward() {
   line_begin = run->begin;
   line_end = end_before_separator(*held, begin, separator);
   on_first_line = false;
-  return {begin, static_cast<std::size_t>(end - begin)};
+  return LineRun({begin, static_cast<std::size_t>(end - begin)});
 }
 
 void TovikReader::skip_to_candidate(std::string_view needle) {
@@ -361,9 +361,9 @@ bool TovikReader::end_in_window() {
     line_end = file_len;
     return true;
   }
-  const bool after_return =
-      *found > line_begin && held->bytes[*found - 1 - held->begin] == carriage_return;
-  line_end = *found - (after_return ? 1 : 0);
+  line_end = *found > line_begin
+                 ? end_before_separator(*found, held->bytes[*found - 1 - held->begin])
+                 : *found;
   seen_separator = {line_end, *found + 1, file.reads()};
   return true;
 }
@@ -400,7 +400,7 @@ IoResult<std::uint64_t> TovikReader::end_through_windows() {
       } else {
         TRY(read_bytes(*found - 1, std::span(&before, 1)));
       }
-      return *found - (before == carriage_return ? 1 : 0);
+      return end_before_separator(*found, before);
     }
     from = held->end();
   }

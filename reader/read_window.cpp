@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bytes/byte_find.h"
+#include "bytes/separator.h"
 #include "error/try.h"
 #include "text/utf8.h"
 

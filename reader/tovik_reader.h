@@ -12,6 +12,7 @@
 
 #include "error/io_error.h"
 #include "platform/file.h"
+#include "reader/line_run.h"
 #include "reader/read_window.h"
 #include "reader/uniform_random.h"
 
@@ -81,17 +82,17 @@ class TovikReader {
 
   /// Steps forward over up to `most` lines at once where the next lines lie whole inside a
   /// window's run of valid lines, standing on the last of them as that many Forward steps would,
-  /// and puts their bytes in `lines` in place, each line with its separator, valid until the next
-  /// call into the reader. Returns how many lines it took: 0, changing nothing, where the next line
-  /// is not known to start inside such a run, so that a Forward step must take it. Reads nothing.
-  std::uint64_t take_valid_lines_forward(std::uint64_t most, std::string_view& lines);
+  /// and puts them in `lines` in place, each line with its separator, valid until the next call
+  /// into the reader. Returns how many lines it took: 0, changing nothing, where the next line is
+  /// not known to start inside such a run, so that a Forward step must take it. Reads nothing.
+  std::uint64_t take_valid_lines_forward(std::uint64_t most, LineRun& lines);
 
   /// Steps backward over every line before the current one that lies whole inside the valid run of
   /// whole lines of its window, standing on the first of them as that many Backward steps would,
-  /// and returns their bytes in place, each line with its separator, valid until the next call
-  /// into the reader; empty, changing nothing, where the line before is not known to lie in such a
-  /// run, so that a Backward step must take it. Reads nothing.
-  std::string_view take_valid_lines_backward();
+  /// and returns them in place, each line with its separator, valid until the next call into the
+  /// reader; empty, changing nothing, where the line before is not known to lie in such a run, so
+  /// that a Backward step must take it. Reads nothing.
+  LineRun take_valid_lines_backward();
 
   /// Returns true when the current line is the empty one that starts at the end of the file,
   /// after a final separator: reading forwards gives it, reading backwards does not.

@@ -23,7 +23,7 @@ IoResult<void> run_end(TovikReader& reader, std::string_view, LineOutput& out) {
   while (true) {
     // Lines that a window holds whole and checked go out last-first straight from it; the rest
     // one step at a time.
-    if (const std::string_view lines = reader.take_valid_lines_backward(); !lines.empty()) {
+    if (const LineRun lines = reader.take_valid_lines_backward(); !lines.empty()) {
       TRY(out.write_lines_last_first(lines));
       continue;
     }
@@ -43,11 +43,12 @@ IoResult<void> run_start(TovikReader& reader, std::string_view count, LineOutput
   reader.move_to_start();
   const std::uint32_t wanted = TRY(parse_count(count));
   std::string_view line;
+  LineRun lines;
   std::uint32_t printed = 0;
   while (printed < wanted) {
     // Lines that a window holds whole and checked go out together; the rest one step at a time.
-    if (const std::uint64_t taken = reader.take_valid_lines_forward(wanted - printed, line)) {
-      TRY(out.write_lines(line));
+    if (const std::uint64_t taken = reader.take_valid_lines_forward(wanted - printed, lines)) {
+      TRY(out.write_lines(lines));
       printed += static_cast<std::uint32_t>(taken);
       continue;
     }

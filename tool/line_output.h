@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "error/io_error.h"
+#include "reader/line_run.h"
 #include "tool/console.h"
 
 namespace tovik {
@@ -39,14 +40,14 @@ class LineOutput {
   /// after which what the buffer held is dropped.
   [[nodiscard]] IoResult<void> write_line(std::string_view text);
 
-  /// Writes `lines`, whole lines each ending in a line feed but the last, which may lack one, as
-  /// write_line writes each of them without its separator: a carriage return just before a line
-  /// feed is left out, and every line ends in one line feed. Fails as write_line.
-  [[nodiscard]] IoResult<void> write_lines(std::string_view lines);
+  /// Writes the lines of `lines` in order, as write_line writes each of them without its
+  /// separator: every line ends in one line feed, the last too where it lacks one. Fails as
+  /// write_line.
+  [[nodiscard]] IoResult<void> write_lines(LineRun lines);
 
-  /// Writes `lines`, whole lines each ending in a line feed, from the last to the first, as
+  /// Writes the lines of `run`, whose last ends in a line feed, from the last to the first, as
   /// write_line writes each of them without its separator. Fails as write_line.
-  [[nodiscard]] IoResult<void> write_lines_last_first(std::string_view lines);
+  [[nodiscard]] IoResult<void> write_lines_last_first(LineRun run);
 
   /// Writes out what the buffer holds. Fails with the console's error, after which what the
   /// buffer held is dropped.
@@ -61,8 +62,8 @@ class LineOutput {
     }
   }
   void size_block();
-  /// As write_lines_last_first, one line at a time by write_line.
-  IoResult<void> write_lines_last_first_one_at_a_time(std::string_view lines);
+  /// As write_lines_last_first, each line by write_line.
+  IoResult<void> write_each_line_last_first(LineRun run);
   IoResult<void> put(std::string_view bytes);
 
   Console& console_;

@@ -20,7 +20,7 @@ IoResult<void> run_command_line(const CommandLine& command_line, Console& consol
   // A lone `--help`, `-h` or `--version` is answered as every tool answers it; a file of that
   // name is reached as `./--help`.
   if (const std::optional<std::string_view> text = lone_option_text(command_line)) {
-    return out.write_lines(*text);
+    return out.write_lines(LineRun(*text));
   }
   // The file is opened and measured before the command word is looked at, so a missing or
   // empty file is what the user hears about first. The reader's small scans are served from a

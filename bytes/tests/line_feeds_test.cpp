@@ -1,5 +1,5 @@
-// Tests of the run's line feeds: where the first lines end and the copy without the separators'
-// carriage returns, against plain loops, at every length and alignment of the blocks.
+// Tests of the run's line feeds: where the first lines end, against a plain loop, at every length
+// and alignment of the blocks.
 #include "bytes/line_feeds.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/generated_text.h"
+
 namespace tovik {
 namespace {
 
-// Bytes of `size` drawn from `alphabet`, each of its bytes as likely as the others.
-std::string drawn(std::mt19937& random, std::size_t size, const std::string& alphabet) {
-  std::string bytes(size, ' ');
-  for (char& byte : bytes) {
-    byte = alphabet[random() % alphabet.size()];
-  }
-  return bytes;
-}
+using testing::drawn_bytes;
 
 // Alphabets from no line feed at all to nothing but line feeds and carriage returns.
 const std::string alphabets[] = {"a",     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "a\n", "\n", "\r\n",
@@ -31,7 +26,7 @@ TEST(LeadingLinesTest, EndsAfterTheLineFeedAPlainLoopStopsAtForEveryCount) {
   for (const std::string& alphabet : alphabets) {
     // Past 63 blocks of 64 bytes, which a lane's sum holds, and from every place of a block.
     for (const std::size_t size : {0, 1, 63, 64, 65, 127, 128, 129, 300, 8128, 8200, 20000}) {
-      const std::string text = drawn(random, size + 64, alphabet);
+      const std::string text = drawn_bytes(random, size + 64, alphabet);
       for (std::size_t from = 0; from < 64; from += (size > 300 ? 7 : 1)) {
         const char* begin = text.data() + from;
         const char* end = begin + size;
@@ -55,38 +50,6 @@ TEST(LeadingLinesTest, EndsAfterTheLineFeedAPlainLoopStopsAtForEveryCount) {
               << alphabet.size() << " " << size << " from " << from << " most " << most;
         }
       }
-    }
-  }
-}
-
-// Carriage returns and line feeds at every place of a block and across blocks' edges, lone
-// carriage returns among them, and a carriage return last: the copy is the plain loop's, and it
-// writes nothing outside the room the bytes' length gives.
-TEST(CopyWithoutSeparatorCarriageReturnsTest, CopiesAsAPlainLoopAndStaysInItsRoom) {
-  std::mt19937 random(22);
-  const std::string copy_alphabets[] = {"a",        "\r", "\r\n", "a\r\n", "aaaaaaaaaaaa\r\n",
-                                        "a\n\r\r\n"};
-  for (const std::string& alphabet : copy_alphabets) {
-    for (std::size_t size = 0; size <= 400; ++size) {
-      const std::string text = drawn(random, size + 64, alphabet);
-      const std::size_t from = random() % 64;
-      const char* begin = text.data() + from;
-      const char* end = begin + size;
-      std::string want;
-      for (const char* at = begin; at != end; ++at) {
-        if (!(*at == '\r' && at + 1 != end && at[1] == '\n')) {
-          want += *at;
-        }
-      }
-      // The room, with guards on both sides that must stay as they were.
-      constexpr std::size_t guard = 64;
-      std::string room(guard + size + guard, '#');
-      char* const out = room.data() + guard;
-      const char* const written = copy_without_separator_carriage_returns({begin, size}, out);
-      ASSERT_EQ(std::string(static_cast<const char*>(out), written), want)
-          << ::testing::PrintToString(std::string(begin, end));
-      ASSERT_EQ(room.substr(0, guard), std::string(guard, '#'));
-      ASSERT_EQ(room.substr(guard + size), std::string(guard, '#'));
     }
   }
 }

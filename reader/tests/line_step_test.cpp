@@ -506,8 +506,8 @@ TEST(ReadLineTest, ALineFeedErasedBeforeTheNextForwardStepIsReported) {
 }
 
 // Where it stands after each call, and what the call took.
-std::string taken_text(const TovikReader& reader, std::uint64_t taken, std::string_view lines) {
-  return std::to_string(taken) + " " + ::testing::PrintToString(std::string(lines)) + " @" +
+std::string taken_text(const TovikReader& reader, std::uint64_t taken, LineRun lines) {
+  return std::to_string(taken) + " " + ::testing::PrintToString(std::string(lines.bytes())) + " @" +
          std::to_string(ReaderPeer::line_begin(reader)) + ".." +
          std::to_string(ReaderPeer::line_end(reader));
 }
@@ -517,7 +517,7 @@ TEST(TakeValidLinesTest, TakesTheCheckedRunsLinesAtOnceAndStandsOnTheLast) {
   TovikReader reader = make_reader("one\ntwo\r\nthree\n\nfour\nfive", default_chunk_len, nullptr,
                                    no_draws, WindowSizes{});
   reader.move_to_start();
-  std::string_view lines = "untouched";
+  LineRun lines(std::string_view("untouched"));
   EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(5, lines), lines),
             "0 \"untouched\" @0..0")
       << "the first line is stepped to";
@@ -530,7 +530,7 @@ TEST(TakeValidLinesTest, TakesTheCheckedRunsLinesAtOnceAndStandsOnTheLast) {
   EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(100, lines), lines),
             "2 \"\\nfour\\n\" @16..20")
       << "the rest of the run, an empty line among it";
-  lines = "untouched";
+  lines = LineRun(std::string_view("untouched"));
   EXPECT_EQ(taken_text(reader, reader.take_valid_lines_forward(100, lines), lines),
             "0 \"untouched\" @16..20")
       << "the last line has no separator: it is outside the run";
@@ -542,12 +542,13 @@ TEST(TakeValidLinesTest, TakesTheLinesBeforeTheCurrentOneInItsRunAndStandsOnTheF
   TovikReader reader = make_reader("one\ntwo\r\nthree\n\nfour\nfive", default_chunk_len, nullptr,
                                    no_draws, WindowSizes{});
   reader.move_to_end();
-  std::string_view lines = reader.take_valid_lines_backward();
-  EXPECT_EQ(taken_text(reader, lines.size(), lines), "0 \"\" @25..25")
+  LineRun lines = reader.take_valid_lines_backward();
+  EXPECT_EQ(taken_text(reader, lines.bytes().size(), lines), "0 \"\" @25..25")
       << "the last line has no separator: it is outside the run";
   ASSERT_EQ(step_text(reader.read_line(LineStep::Backward)), "five");
   lines = reader.take_valid_lines_backward();
-  EXPECT_EQ(taken_text(reader, lines.size(), lines), "17 \"two\\r\\nthree\\n\\nfour\\n\" @4..7");
+  EXPECT_EQ(taken_text(reader, lines.bytes().size(), lines),
+            "17 \"two\\r\\nthree\\n\\nfour\\n\" @4..7");
   EXPECT_TRUE(reader.take_valid_lines_backward().empty()) << "the first line is before the run";
   // It stands where Backward steps would: a Forward step from there gives the next line.
   EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "three");
@@ -564,7 +565,7 @@ TEST(TakeValidLinesTest, TakesNothingFromARunThatIsNotValidOrWithoutWindows) {
                                      windowed ? std::optional(WindowSizes{}) : std::nullopt);
     reader.move_to_start();
     ASSERT_EQ(step_text(reader.read_line(LineStep::Forward)), "one");
-    std::string_view lines;
+    LineRun lines;
     EXPECT_EQ(reader.take_valid_lines_forward(10, lines), 0U) << windowed;
     EXPECT_EQ(step_text(reader.read_line(LineStep::Forward)), "two") << windowed;
     reader.move_to_end();

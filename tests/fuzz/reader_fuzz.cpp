@@ -663,7 +663,7 @@ class ReaderCheck {
         case 5: {
           // At most none, a few, or every line there is.
           const std::uint64_t most = move / 7 % 5 == 4 ? UINT64_MAX : move / 7 % 5;
-          std::string_view taken_lines;
+          LineRun taken_lines;
           const std::uint64_t taken = reader.take_valid_lines_forward(most, taken_lines);
           if (taken == 0) {
             require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
@@ -677,11 +677,11 @@ class ReaderCheck {
           });
           index = first + taken - 1;
           at = At::Line;
-          check_taken(reader, taken_lines, first, index + 1, index, "a forward take");
+          check_taken(reader, taken_lines.bytes(), first, index + 1, index, "a forward take");
           break;
         }
         case 6: {
-          const std::string_view taken_lines = reader.take_valid_lines_backward();
+          const std::string_view taken_lines = reader.take_valid_lines_backward().bytes();
           if (taken_lines.empty()) {
             require(ReaderPeer::line_begin(reader) == begin && ReaderPeer::line_end(reader) == end,
                     [] { return "a backward take of no lines moved the reader"; });

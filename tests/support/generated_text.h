@@ -2,11 +2,23 @@
 // runs, with separators, carriage returns and bad bytes anywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 
 namespace tovik::testing {
+
+/// Returns `size` bytes drawn by `random` from `alphabet`, each of its bytes as likely as the
+/// others.
+inline std::string drawn_bytes(std::mt19937& random, std::size_t size,
+                               const std::string& alphabet) {
+  std::string bytes(size, ' ');
+  for (char& byte : bytes) {
+    byte = alphabet[random() % alphabet.size()];
+  }
+  return bytes;
+}
 
 /// Returns a file of 1 to 40 pieces drawn by `random`: letters, carriage returns, line feeds and
 /// CRLF, two-byte and three-byte characters, a byte that is never UTF-8, and runs of 20 to 219

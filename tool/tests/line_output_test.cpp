@@ -15,6 +15,7 @@
 
 #include "error/try.h"
 #include "tests/support/memory_console.h"
+#include "tool/line_block.h"
 
 namespace tovik {
 namespace {
@@ -144,9 +145,12 @@ TEST(LineOutputTest, APipeIsAskedForRoomAtTheFirstLineAndWhatItGrantsChangesOnly
     void (*first)(LineOutput& out);
   } firsts[] = {
       {"write_line", [](LineOutput& out) { ASSERT_TRUE(out.write_line("a").has_value()); }},
-      {"write_lines", [](LineOutput& out) { ASSERT_TRUE(out.write_lines("a\nb\n").has_value()); }},
+      {"write_lines",
+       [](LineOutput& out) { ASSERT_TRUE(out.write_lines(LineRun("a\nb\n")).has_value()); }},
       {"write_lines_last_first",
-       [](LineOutput& out) { ASSERT_TRUE(out.write_lines_last_first("a\nb\n").has_value()); }},
+       [](LineOutput& out) {
+         ASSERT_TRUE(out.write_lines_last_first(LineRun("a\nb\n")).has_value());
+       }},
   };
   for (const StreamKind kind : every_kind) {
     for (const auto& first : firsts) {
@@ -181,7 +185,7 @@ TEST(LineOutputTest, APipeIsAskedForRoomAtTheFirstLineAndWhatItGrantsChangesOnly
       console.send_room = granted;
       {
         LineOutput out(console);
-        ASSERT_TRUE(out.write_lines(lines).has_value());
+        ASSERT_TRUE(out.write_lines(LineRun(lines)).has_value());
         ASSERT_TRUE(out.flush().has_value());
       }
       EXPECT_EQ(console.output, expected);
@@ -306,8 +310,9 @@ TEST(LineOutputTest, LinesWrittenTogetherComeOutAsEachWrittenAlone) {
       MemoryConsole alone = console_of(kind);
       {
         LineOutput out(together);
-        ASSERT_TRUE((c.last_first ? out.write_lines_last_first(c.lines) : out.write_lines(c.lines))
-                        .has_value());
+        const LineRun run(c.lines);
+        ASSERT_TRUE(
+            (c.last_first ? out.write_lines_last_first(run) : out.write_lines(run)).has_value());
         ASSERT_TRUE(out.flush().has_value());
       }
       {
@@ -331,7 +336,7 @@ TEST(LineOutputTest, FailedWriteOfLinesWrittenTogetherIsReturnedOnce) {
   console.output_room = 10;
   LineOutput out(console);
   const std::string lines(LineOutput::capacity_for(StreamKind::Pipe) * 2, '\n');
-  const IoResult<void> written = out.write_lines(lines);
+  const IoResult<void> written = out.write_lines(LineRun(lines));
   EXPECT_EQ(written, std::unexpected(IoError::from_os_code(EPIPE)));
   EXPECT_EQ(console.failed_output_writes, 1U);
   EXPECT_TRUE(out.flush().has_value()) << "what the buffer held is dropped";
@@ -428,7 +433,7 @@ TEST(LineOutputTest, LinesWrittenTogetherMakeTheWritesOfEachWrittenAlone) {
                    std::to_string(before.size()) +
                    (room ? ", room " + std::to_string(*room) : std::string()));
       const auto together = written_to(kind, before, room, [&](LineOutput& out) {
-        const std::string_view lines(held.get(), run.bytes.size());
+        const LineRun lines(std::string_view(held.get(), run.bytes.size()));
         return last_first ? out.write_lines_last_first(lines) : out.write_lines(lines);
       });
       const auto alone = written_to(kind, before, room, [&](LineOutput& out) -> IoResult<void> {
@@ -486,8 +491,15 @@ TEST(LineOutputTest, LinesWrittenLastFirstTogetherEndingAtEveryPlaceMakeTheWrite
                            dense(40) + "\n" + std::string(150, 'o') + "\n" + dense(100) +
                            std::string(70, '\n') + "a\n" + empty_lines(90) + "\n";
   const std::size_t block = LineOutput::capacity_for(StreamKind::Pipe);
+  // About two stretches, what a stretch's lines take, and about the room past which the short
+  // lines go in with no other test.
+  constexpr std::size_t two_stretches = 2 * LinesLastFirst::stretch_len;
+  constexpr std::size_t room = LineBlock::short_lines_room;
   for (const std::size_t left :
-       {1, 2, 40, 100, 120, 127, 128, 129, 140, 150, 155, 158, 159, 160, 161, 162, 200, 300}) {
+       {std::size_t{1}, std::size_t{2}, std::size_t{40}, std::size_t{100}, std::size_t{120},
+        two_stretches - 1, two_stretches, two_stretches + 1, std::size_t{140}, std::size_t{150},
+        room - 5, room - 2, room - 1, room, room + 1, room + 2, std::size_t{200},
+        std::size_t{300}}) {
     const std::string before(block - left, 'b');
     for (std::size_t end = 0; end < text.size(); ++end) {
       if (text[end] != '\n') {
@@ -504,18 +516,18 @@ TEST(LineOutputTest, LinesWrittenLastFirstTogetherEndingAtEveryPlaceMakeTheWrite
         start = separator + 1;
       }
       SCOPED_TRACE(std::to_string(left) + " left, run of " + std::to_string(end + 1));
-      ASSERT_EQ(
-          written_to(StreamKind::Pipe, before, std::nullopt,
-                     [&](LineOutput& out) {
-                       return out.write_lines_last_first(std::string_view(held.get(), end + 1));
-                     }),
-          written_to(StreamKind::Pipe, before, std::nullopt,
-                     [&](LineOutput& out) -> IoResult<void> {
-                       for (const std::string& line : last_first) {
-                         TRY(out.write_line(line));
-                       }
-                       return {};
-                     }));
+      ASSERT_EQ(written_to(StreamKind::Pipe, before, std::nullopt,
+                           [&](LineOutput& out) {
+                             return out.write_lines_last_first(
+                                 LineRun(std::string_view(held.get(), end + 1)));
+                           }),
+                written_to(StreamKind::Pipe, before, std::nullopt,
+                           [&](LineOutput& out) -> IoResult<void> {
+                             for (const std::string& line : last_first) {
+                               TRY(out.write_line(line));
+                             }
+                             return {};
+                           }));
     }
   }
 }
