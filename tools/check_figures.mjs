@@ -1,6 +1,7 @@
 // Fails when a document states a measured figure that the benchmarks' report does not hold: a
-// time, a ratio, a share or a count per MiB in the README, the manual page or the findings that
-// bench/run appends must be one of the report's own, or the document links to the report instead.
+// time, a ratio, a share or a count per MiB in the README, the manual page, the design notes or
+// the findings that bench/run appends must be one of the report's own, or the document links to
+// the report instead.
 // Speed claims that no figure can hold ("an order of magnitude faster") fail too. A span that
 // something is set to last ("stays up for 30 seconds") is no measurement and is let be. And the
 // report itself must be of the code as it stands: it fails when bytes/, text/, reader/, platform/
@@ -9,12 +10,14 @@
 // name.
 //
 // Usage, from the repository root: node tools/check_figures.mjs [REPORT [DOCUMENT...]]
-// (default: docs/benchmarks.md against README.md, docs/tovik.1.in and bench/findings.md)
+// (default: docs/benchmarks.md against README.md, docs/tovik.1.in, docs/design.md and
+// bench/findings.md)
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
 const [reportPath = "docs/benchmarks.md", ...given] = process.argv.slice(2);
-const documents = given.length > 0 ? given : ["README.md", "docs/tovik.1.in", "bench/findings.md"];
+const documents =
+  given.length > 0 ? given : ["README.md", "docs/tovik.1.in", "docs/design.md", "bench/findings.md"];
 
 let failures = 0;
 const fault = (...words) => {
