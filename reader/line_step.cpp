@@ -5,6 +5,7 @@
 
 #include "error/try.h"
 #include "reader/byte_find.h"
+#include "reader/chunk_buffer.h"
 #include "reader/line_feeds.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
@@ -243,19 +244,27 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
       const std::uint64_t left = line_begin;
       line_end = line_begin;
       // The separator the step passes over ends its line, read before the scan moves the windows
-      // away from it: a long line is then walked once, by the scan for its start.
-      const std::optional<ReadWindow::Held> held =
+      // away from it: a long line is then walked once, by the search for its start.
+      std::optional<ReadWindow::Held> held =
           steps_in_windows ? file.window_at(left - 1) : std::nullopt;
+      // A step that the scans walked, or one after a line read from the file, leaves the windows
+      // away from the separator that the line before found: the scan's first chunk, read as the
+      // scan reads it, fills the window that holds it again, so that the walks go on by windows.
+      // The step from the end of the file scans for the last line's end as ever.
+      if (steps_in_windows && !held && left != file_len && file.windowed()) {
+        const auto scan = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, left));
+        ChunkBuffer chunk(scan);
+        TRY(bytes_before_length(left - scan, scan, chunk.first(scan)));
+        held = file.window_at(left - 1);
+      }
       const std::optional<PassedSeparator> passed =
           held ? separator_before(left, *held) : std::nullopt;
-      if (passed && step_backward_in_window(*passed, *held)) {
-        break;
-      }
-      line_begin = TRY(find_start_line(LineStep::Backward));
       if (passed) {
+        line_begin = TRY(start_through_windows(left));
         line_end = end_at(*passed, left);
         break;
       }
+      line_begin = TRY(find_start_line(LineStep::Backward));
       line_end = TRY(find_end_line());
       if (!ends_at_passed_byte(left)) {
         return std::unexpected(changed_while_read(line_begin, line_end));
@@ -465,16 +474,34 @@ bool TovikReader::carriage_return_unless_held_otherwise(std::uint64_t offset) co
   return !held || held->front() == carriage_return;
 }
 
-bool TovikReader::step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held) {
-  const std::uint64_t left = line_begin;
-  const char* bytes = held.bytes.data();
-  const char* found = find_last(bytes, static_cast<std::size_t>(left - 1 - held.begin), line_feed);
-  if (found == nullptr && held.begin != 0) {
-    return false;
+IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t left) {
+  // The bytes from `below` on hold no line feed of the line's, or are the separator passed over.
+  std::uint64_t below = left - 1;
+  ChunkBuffer chunk(chunk_len);
+  while (below > 0) {
+    if (const std::optional<ReadWindow::Held> held = file.window_at(below - 1)) {
+      const char* bytes = held->bytes.data();
+      if (const char* found =
+              find_last(bytes, static_cast<std::size_t>(below - held->begin), line_feed)) {
+        return held->begin + static_cast<std::uint64_t>(found - bytes) + 1;
+      }
+      below = held->begin;
+      continue;
+    }
+    // No window holds the byte below: the scan's chunk that holds it is read as the scan reads it,
+    // filling the window below as the scan would, and failing where the scan would.
+    const std::uint64_t chunk_end = left - (left - below) / chunk_len * chunk_len;
+    const std::uint64_t read_offset = chunk_end >= chunk_len ? chunk_end - chunk_len : 0;
+    const auto scan = static_cast<std::size_t>(chunk_end - read_offset);
+    const std::span<const char> bytes =
+        TRY(bytes_before_length(read_offset, scan, chunk.first(scan)));
+    if (const char* found =
+            find_last(bytes.data(), static_cast<std::size_t>(below - read_offset), line_feed)) {
+      return read_offset + static_cast<std::uint64_t>(found - bytes.data()) + 1;
+    }
+    below = read_offset;
   }
-  line_begin = found != nullptr ? held.begin + static_cast<std::uint64_t>(found - bytes) + 1 : 0;
-  line_end = end_at(passed, left);
-  return true;
+  return 0;
 }
 
 IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::size_t size) const {

@@ -128,6 +128,9 @@ class ReadWindow {
   /// nothing when no window holds them all. Reads nothing.
   [[nodiscard]] std::optional<HeldLine> held_line(std::uint64_t offset, std::size_t len);
 
+  /// Returns true when reads are served from windows, false when every read goes to the file.
+  [[nodiscard]] bool windowed() const { return windowed_; }
+
   /// Returns how many reads of the file have been asked for so far: bytes served while it stays
   /// the same all come from windows held all along, each as one read of the file gave them.
   [[nodiscard]] std::uint64_t reads() const { return reads_; }

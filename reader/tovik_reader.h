@@ -147,7 +147,11 @@ class TovikReader {
   /// window whole for its line feed, and filling the next where it has none, rather than a chunk
   /// at a time. Fails as find_end_line.
   IoResult<std::uint64_t> end_through_windows();
-  bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
+  /// Returns the start of the line before the one that starts at `left`, as find_start_line
+  /// does for a Backward step, searching each window whole for the line feed before it; where no
+  /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
+  /// next window as the scan would, and searches that. Fails as find_start_line.
+  IoResult<std::uint64_t> start_through_windows(std::uint64_t left);
   /// Returns true when the current line, found by a Backward step's scans from the line that
   /// started at `left`, ends at the byte its scan for the start passed over; false when the file
   /// changed between the scans.

@@ -336,6 +336,44 @@ TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
   }
 }
 
+// Lines of 1 to 3 MB, walked both ways: each step finds its line's other end by searching the
+// windows it fills, and reads the line itself once more, from the file. A step that scanned the
+// line again for its end reads it three times.
+TEST(ReadLineModelTest, AWalkOverLinesLongerThanAWindowReadsEachOfThemTwice) {
+  std::mt19937 random(29);
+  std::string content;
+  while (content.size() < 8'000'000) {
+    const std::size_t length = 1'000'000 + random() % 2'000'000;
+    content += std::string(length, static_cast<char>('a' + random() % 26)) +
+               (random() % 4 == 0 ? "\r\n" : "\n");
+  }
+  // The step from the end of the file scans for its line's end as ever, reading its line a third
+  // time; the steps after it find the windows where it left them, and take their way again.
+  const std::size_t last_line = content.size() - content.rfind('\n', content.size() - 2);
+  const WindowSizes sizes;
+  for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
+    std::shared_ptr<MemoryFileLog> log;
+    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
+    if (step == LineStep::Backward) {
+      reader.move_to_end();
+    }
+    Lines expected;
+    for (const ModelLine& line : step == LineStep::Forward
+                                     ? testing::model_lines(content)
+                                     : testing::model_lines_backward(content)) {
+      expected.push_back(line.text);
+    }
+    EXPECT_EQ(read_all(reader, step), expected);
+    std::uint64_t bytes_read = 0;
+    for (const auto& [offset, len] : log->reads) {
+      bytes_read +=
+          offset < content.size() ? std::min<std::uint64_t>(len, content.size() - offset) : 0;
+    }
+    EXPECT_LE(bytes_read, 2 * content.size() + last_line + 4 * sizes.window_len)
+        << static_cast<int>(step);
+  }
+}
+
 // The storage of a line is kept for the next one that fits it; a line that fails leaves the string
 // empty, so no bytes of it are handed on.
 TEST(ReadLineTest, ReadingIntoOneStringReusesItsStorageAndEmptiesItOnFailure) {
