@@ -134,11 +134,21 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
   std::string needle = "\n";
   needle += prefix;
   while (true) {
-    if (!TRY(read_line_view(LineStep::Forward, line))) {
+    const std::uint64_t reads_before_step = file.reads();
+    TextWalk walk(prefix);
+    if (!TRY(step_forward(&walk))) {
       return false;
     }
-    if (line.starts_with(prefix)) {
-      return true;
+    // A line that its first bytes show cannot match, whose walk to its end found it valid UTF-8
+    // in the windows, is passed over without being read whole: the search would fail on it only
+    // where it could not be held.
+    if (walk.passed_over(line_end) && !file.changed()) {
+      TRY(room_for_line(line_buffer, static_cast<std::size_t>(line_end - line_begin)));
+    } else {
+      TRY(current_line(line_buffer, reads_before_step, line));
+      if (line.starts_with(prefix)) {
+        return true;
+      }
     }
     // An empty prefix matches the first line read, so only a longer one gets here.
     if (steps_in_windows) {
@@ -271,25 +281,8 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
       }
       break;
     }
-    case LineStep::Forward: {
-      if (line_end == file_len) {
-        return false;
-      }
-      const std::uint64_t left_end = line_end;
-      line_begin = line_end;
-      bool separator_moved = false;
-      if (!steps_in_windows || !start_forward_in_window()) {
-        line_begin = TRY(find_start_line(LineStep::Forward));
-        separator_moved = !starts_after_separator(left_end);
-      }
-      if (!steps_in_windows || !end_in_window()) {
-        line_end = TRY(steps_in_windows ? end_through_windows() : find_end_line());
-      }
-      if (separator_moved) {
-        return std::unexpected(changed_while_read(line_begin, line_end));
-      }
-      break;
-    }
+    case LineStep::Forward:
+      return step_forward(nullptr);
     case LineStep::Random:
       line_begin = TRY(uniform_below(file_len, *random));
       line_begin = TRY(find_start_line(LineStep::Random));
@@ -297,6 +290,27 @@ IoResult<bool> TovikReader::step_to(LineStep step) {
         line_end = TRY(find_end_line());
       }
       break;
+  }
+  on_first_line = line_begin == 0;
+  return true;
+}
+
+IoResult<bool> TovikReader::step_forward(TextWalk* walk) {
+  if (line_end == file_len) {
+    return false;
+  }
+  const std::uint64_t left_end = line_end;
+  line_begin = line_end;
+  bool separator_moved = false;
+  if (!steps_in_windows || !start_forward_in_window()) {
+    line_begin = TRY(find_start_line(LineStep::Forward));
+    separator_moved = !starts_after_separator(left_end);
+  }
+  if (!steps_in_windows || !end_in_window()) {
+    line_end = TRY(steps_in_windows ? end_through_windows(walk) : find_end_line());
+  }
+  if (separator_moved) {
+    return std::unexpected(changed_while_read(line_begin, line_end));
   }
   on_first_line = line_begin == 0;
   return true;
@@ -377,10 +391,19 @@ bool TovikReader::end_in_window() {
   return true;
 }
 
-IoResult<std::uint64_t> TovikReader::end_through_windows() {
-  // Where no window holds the line's start, the scan reads as ever: a reader without windows
-  // reads only what its scans read.
+IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
+  // Where no window holds the line's start, the scan's first chunk, read as the scan reads it,
+  // fills the one that does; where that fills none, the scan reads as ever: a reader without
+  // windows reads only what its scans read.
   std::optional<ReadWindow::Held> held = file.window_at(line_begin);
+  if (!held && file.windowed()) {
+    const auto scan =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - line_begin));
+    ChunkBuffer chunk(scan);
+    // What the file lacks is reported by the search below, where the scan would report it.
+    TRY(file.bytes_at(line_begin, scan, chunk.first(scan)));
+    held = file.window_at(line_begin);
+  }
   if (!held) {
     return find_end_line();
   }
@@ -398,7 +421,11 @@ IoResult<std::uint64_t> TovikReader::end_through_windows() {
         return find_end_line();
       }
     }
-    if (const std::optional<std::uint64_t> found = first_line_feed(*held, from)) {
+    const std::optional<std::uint64_t> found = first_line_feed(*held, from);
+    if (walk != nullptr) {
+      walk->take(*held, line_begin, found.value_or(held->end()));
+    }
+    if (found) {
       if (*found == line_begin) {
         return *found;
       }
@@ -414,6 +441,42 @@ IoResult<std::uint64_t> TovikReader::end_through_windows() {
     from = held->end();
   }
   return file_len;
+}
+
+void TovikReader::TextWalk::take(const ReadWindow::Held& held, std::uint64_t line_begin,
+                                 std::uint64_t to) {
+  if (state == State::Candidate || state == State::Unknown) {
+    return;
+  }
+  if (state == State::Undecided) {
+    checked_to = line_begin;
+  }
+  // The piece starts where the last one's check stopped: a character cut by a window's end is
+  // checked whole from the next window, which starts back before that end.
+  if (checked_to < held.begin) {
+    state = State::Unknown;
+    return;
+  }
+  const std::string_view piece(held.bytes.data() + (checked_to - held.begin),
+                               static_cast<std::size_t>(to - checked_to));
+  if (state == State::Undecided) {
+    // The first piece holds the line's first bytes: a line that differs from the prefix in them
+    // cannot match, and one that does not is a candidate, read whole as ever.
+    const std::size_t compared = std::min(prefix.size(), piece.size());
+    if (piece.substr(0, compared) == prefix.substr(0, compared)) {
+      state = State::Candidate;
+      return;
+    }
+    state = State::Checking;
+  }
+  if (const auto checked = check_utf8(piece)) {
+    checked_to = to;
+  } else if (checked.error().error_len == 0) {
+    checked_to += checked.error().valid_up_to;
+  } else {
+    // The line is not valid UTF-8: it is read whole, and its check reports where it breaks.
+    state = State::Unknown;
+  }
 }
 
 std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
@@ -504,7 +567,7 @@ IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t left) {
   return 0;
 }
 
-IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::size_t size) const {
+IoResult<void> TovikReader::room_for_line(std::string& storage, std::size_t size) const {
   // Storage too small for the line is let go before the line's is taken, so that only one line
   // is ever held, as when each line has a string of its own.
   if (size > storage.capacity()) {
@@ -513,6 +576,11 @@ IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::s
       return std::unexpected(line_does_not_fit(line_begin, line_end));
     }
   }
+  return {};
+}
+
+IoResult<std::span<char>> TovikReader::line_storage(std::string& storage, std::size_t size) const {
+  TRY(room_for_line(storage, size));
   // The bytes are written by the caller; the size argument is not relied on, as some library
   // versions pass the capacity there.
   storage.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });

@@ -143,10 +143,40 @@ class TovikReader {
   /// the separator is gone.
   bool starts_after_separator(std::uint64_t left_end) const;
   bool end_in_window();
+  /// What a search learns of a line's text while a Forward step walks its windows to its end:
+  /// whether its first bytes rule the prefix out, and then whether the text is valid UTF-8,
+  /// checked a window's piece at a time.
+  struct TextWalk {
+    enum class State {
+      /// No piece taken yet.
+      Undecided,
+      /// The first bytes differ from the prefix; the text up to checked_to is valid.
+      Checking,
+      /// The first bytes may begin with the prefix: the line is read whole.
+      Candidate,
+      /// The pieces could not be checked in place, or the text is not valid: it is read whole.
+      Unknown,
+    };
+    explicit TextWalk(std::string_view searched) : prefix(searched) {}
+    /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
+    /// line that starts at `line_begin`.
+    void take(const ReadWindow::Held& held, std::uint64_t line_begin, std::uint64_t to);
+    /// Returns true when the line that ends at `end` cannot match and is valid UTF-8.
+    bool passed_over(std::uint64_t end) const {
+      return state == State::Checking && checked_to == end;
+    }
+    std::string_view prefix;
+    State state = State::Undecided;
+    std::uint64_t checked_to = 0;
+  };
   /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
   /// window whole for its line feed, and filling the next where it has none, rather than a chunk
-  /// at a time. Fails as find_end_line.
-  IoResult<std::uint64_t> end_through_windows();
+  /// at a time; gives `walk`, when there is one, each window's piece of the line. Fails as
+  /// find_end_line.
+  IoResult<std::uint64_t> end_through_windows(TextWalk* walk = nullptr);
+  /// The Forward step of step_to, whose walk through windows to a long line's end gives `walk`
+  /// its pieces, when there is one.
+  IoResult<bool> step_forward(TextWalk* walk);
   /// Returns the start of the line before the one that starts at `left`, as find_start_line
   /// does for a Backward step, searching each window whole for the line feed before it; where no
   /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
@@ -172,6 +202,9 @@ class TovikReader {
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
   void skip_to_candidate(std::string_view needle);
+  /// Makes sure the current line of `size` bytes could be held in `storage`, letting its old
+  /// storage go first when too small. Fails with Other when the line does not fit in memory.
+  IoResult<void> room_for_line(std::string& storage, std::size_t size) const;
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;

@@ -374,6 +374,72 @@ TEST(ReadLineModelTest, AWalkOverLinesLongerThanAWindowReadsEachOfThemTwice) {
   }
 }
 
+// What stepping forward line by line finds first for `prefix`: the first line that begins with
+// it, the report of the first line that cannot be read, or no line.
+std::string first_match_stepping(const std::string& content, std::string_view prefix) {
+  TovikReader reader = make_reader(content);
+  while (true) {
+    const IoResult<std::optional<std::string>> line = reader.read_line(LineStep::Forward);
+    if (!line || !line->has_value() || (*line)->starts_with(prefix)) {
+      return step_text(line);
+    }
+  }
+}
+
+// Lines of many windows that a search passes over are checked in their windows, a piece at a
+// time, and never read whole: characters that window edges cut, a bad byte deep in the line or a
+// sequence its end cuts off give what stepping line by line gives, and the line that matches is
+// read whole as ever.
+TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
+  // Two-byte characters from an odd offset: window edges, all even, fall inside characters.
+  std::string long_line = "x";
+  while (long_line.size() < 300'000) {
+    long_line += "\xc3\xa9";
+  }
+  std::string bad = long_line;
+  bad[200'001] = '\xff';
+  const struct Case {
+    std::string content;
+    std::string_view prefix;
+  } cases[] = {
+      {long_line + "\n" + long_line + "\r\nmatch\n", "match"},
+      {long_line + "\n" + long_line + "\r\nmatch\n", "x\xc3\xa9\xc3\xa9"},
+      {long_line + "\nmatch", "nothing"},
+      {bad + "\nmatch\n", "match"},
+      {long_line + "\xe2\x82\nmatch\n", "match"},
+      {"short\n" + long_line + "\xe2\x82", "match"},
+      {long_line + "\n\xff" + long_line + "\nmatch\n", "match"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = first_match_stepping(c.content, c.prefix);
+    for (const std::optional<WindowSizes>& sizes :
+         {std::optional<WindowSizes>(WindowSizes{}),
+          std::optional<WindowSizes>(
+              WindowSizes{.align = 16, .first_fill_len = 64, .window_len = 4096})}) {
+      std::shared_ptr<MemoryFileLog> log;
+      TovikReader reader = make_reader(c.content, default_chunk_len, &log, no_draws, sizes);
+      std::string_view line;
+      const IoResult<bool> found = reader.find_forward(c.prefix, line);
+      const std::string got = !found   ? step_text(std::unexpected(found.error()))
+                              : *found ? std::string(line)
+                                       : "<no line>";
+      EXPECT_EQ(got, expected) << ::testing::PrintToString(std::string(c.prefix)) << ", window "
+                               << sizes->window_len;
+      // A search that finds nothing read each byte once, with what the fills repeat at their
+      // seams.
+      if (expected == "<no line>") {
+        std::uint64_t bytes_read = 0;
+        for (const auto& [offset, len] : log->reads) {
+          bytes_read += offset < c.content.size()
+                            ? std::min<std::uint64_t>(len, c.content.size() - offset)
+                            : 0;
+        }
+        EXPECT_LE(bytes_read, c.content.size() + c.content.size() / 32) << sizes->window_len;
+      }
+    }
+  }
+}
+
 // The storage of a line is kept for the next one that fits it; a line that fails leaves the string
 // empty, so no bytes of it are handed on.
 TEST(ReadLineTest, ReadingIntoOneStringReusesItsStorageAndEmptiesItOnFailure) {
