@@ -151,21 +151,19 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
       }
     }
     // An empty prefix matches the first line read, so only a longer one gets here.
-    if (steps_in_windows) {
-      skip_to_candidate(needle);
-    }
+    skip_to_candidate(needle);
   }
 }
 
 std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::string_view& lines) {
   // After a read that disagreed with one before it, the next step reports the change.
-  if (most == 0 || !steps_in_windows || line_end == file_len || file.changed()) {
+  if (most == 0 || line_end == file_len || file.changed()) {
     return 0;
   }
   // The next line starts where a Forward step would find it in the windows; the first line never
   // starts inside a run, which begins after a line feed.
   const std::optional<std::uint64_t> next = next_start_in_window(line_end);
-  const std::optional<ReadWindow::Held> held = next ? file.window_at(*next) : std::nullopt;
+  const std::optional<ReadWindow::Held> held = next ? step_window(*next) : std::nullopt;
   const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(*next) : std::nullopt;
   if (!next || !held || !run || *next < run->begin || *next >= run->end) {
     return 0;
@@ -190,10 +188,10 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
 std::string_view TovikReader::take_valid_lines_backward() {
   const std::uint64_t left = line_begin;
   // After a read that disagreed with one before it, the next step reports the change.
-  if (!steps_in_windows || left == 0 || file.changed()) {
+  if (left == 0 || file.changed()) {
     return {};
   }
-  const std::optional<ReadWindow::Held> held = file.window_at(left - 1);
+  const std::optional<ReadWindow::Held> held = step_window(left - 1);
   const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(left - 1) : std::nullopt;
   if (!held || !run || left <= run->begin || left > run->end) {
     return {};
@@ -215,7 +213,7 @@ std::string_view TovikReader::take_valid_lines_backward() {
 }
 
 void TovikReader::skip_to_candidate(std::string_view needle) {
-  const std::optional<ReadWindow::Held> held = file.window_at(line_end);
+  const std::optional<ReadWindow::Held> held = step_window(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after
   // the window's first line feed: they are inside its run of whole lines when that is valid.
   if (!held || !file.valid_lines_at(line_end)) {
@@ -245,51 +243,36 @@ void TovikReader::skip_to_candidate(std::string_view needle) {
 }
 
 IoResult<bool> TovikReader::step_to(LineStep step) {
-  // Each offset is stored as soon as it is known, so a failed scan leaves what came before.
   switch (step) {
-    case LineStep::Backward: {
-      if (line_begin == 0) {
-        return false;
-      }
-      const std::uint64_t left = line_begin;
-      line_end = line_begin;
-      // The separator the step passes over ends its line, read before the scan moves the windows
-      // away from it: a long line is then walked once, by the search for its start.
-      std::optional<ReadWindow::Held> held =
-          steps_in_windows ? file.window_at(left - 1) : std::nullopt;
-      // A step that the scans walked, or one after a line read from the file, leaves the windows
-      // away from the separator that the line before found: the scan's first chunk, read as the
-      // scan reads it, fills the window that holds it again, so that the walks go on by windows.
-      // The step from the end of the file scans for the last line's end as ever.
-      if (steps_in_windows && !held && left != file_len && file.windowed()) {
-        const auto scan = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, left));
-        ChunkBuffer chunk(scan);
-        TRY(bytes_before_length(left - scan, scan, chunk.first(scan)));
-        held = file.window_at(left - 1);
-      }
-      const std::optional<PassedSeparator> passed =
-          held ? separator_before(left, *held) : std::nullopt;
-      if (passed) {
-        line_begin = TRY(start_through_windows(left));
-        line_end = end_at(*passed, left);
-        break;
-      }
-      line_begin = TRY(find_start_line(LineStep::Backward));
-      line_end = TRY(find_end_line());
-      if (!ends_at_passed_byte(left)) {
-        return std::unexpected(changed_while_read(line_begin, line_end));
-      }
-      break;
-    }
+    case LineStep::Backward:
+      return step_backward();
     case LineStep::Forward:
       return step_forward(nullptr);
     case LineStep::Random:
-      line_begin = TRY(uniform_below(file_len, *random));
-      line_begin = TRY(find_start_line(LineStep::Random));
-      if (!steps_in_windows || !end_in_window()) {
-        line_end = TRY(find_end_line());
-      }
-      break;
+      return step_random();
+  }
+  return false;
+}
+
+// Each step stores an offset as soon as it is known, so that a failed scan leaves what came
+// before. Each takes its answer from the windows where they hold it, and from the scans where
+// they do not, and then checks what the file may have changed between them.
+
+IoResult<bool> TovikReader::step_backward() {
+  if (line_begin == 0) {
+    return false;
+  }
+  const std::uint64_t from_begin = line_begin;
+  line_end = line_begin;
+  if (const std::optional<PassedSeparator> passed = TRY(separator_in_window(from_begin))) {
+    line_begin = TRY(start_through_windows(from_begin));
+    line_end = end_at(*passed, from_begin);
+  } else {
+    line_begin = TRY(find_start_line(LineStep::Backward));
+    line_end = TRY(find_end_line());
+    if (!ends_at_passed_byte(from_begin)) {
+      return std::unexpected(changed_while_read(line_begin, line_end));
+    }
   }
   on_first_line = line_begin == 0;
   return true;
@@ -299,21 +282,70 @@ IoResult<bool> TovikReader::step_forward(TextWalk* walk) {
   if (line_end == file_len) {
     return false;
   }
-  const std::uint64_t left_end = line_end;
+  const std::uint64_t from_end = line_end;
   line_begin = line_end;
-  bool separator_moved = false;
-  if (!steps_in_windows || !start_forward_in_window()) {
+  // Whether the scan's start follows the separator left is asked before the search for the end
+  // moves the windows, and reported once the end is known.
+  bool separator_kept = true;
+  if (!start_forward_in_window()) {
     line_begin = TRY(find_start_line(LineStep::Forward));
-    separator_moved = !starts_after_separator(left_end);
+    separator_kept = starts_after_separator(from_end);
   }
-  if (!steps_in_windows || !end_in_window()) {
-    line_end = TRY(steps_in_windows ? end_through_windows(walk) : find_end_line());
+  if (!end_in_window()) {
+    line_end = TRY(end_through_windows(walk));
   }
-  if (separator_moved) {
+  if (!separator_kept) {
     return std::unexpected(changed_while_read(line_begin, line_end));
   }
   on_first_line = line_begin == 0;
   return true;
+}
+
+IoResult<bool> TovikReader::step_random() {
+  line_begin = TRY(uniform_below(file_len, *random));
+  line_begin = TRY(find_start_line(LineStep::Random));
+  if (!end_in_window()) {
+    line_end = TRY(find_end_line());
+  }
+  on_first_line = line_begin == 0;
+  return true;
+}
+
+IoResult<std::optional<ReadWindow::Held>> TovikReader::step_window_filled(std::uint64_t offset,
+                                                                          std::uint64_t chunk_begin,
+                                                                          std::size_t chunk_size,
+                                                                          bool whole) {
+  if (std::optional<ReadWindow::Held> held = step_window(offset)) {
+    return held;
+  }
+  if (!steps_from_windows()) {
+    return std::nullopt;
+  }
+  ChunkBuffer chunk(chunk_size);
+  if (whole) {
+    TRY(bytes_before_length(chunk_begin, chunk_size, chunk.first(chunk_size)));
+  } else {
+    TRY(file.bytes_at(chunk_begin, chunk_size, chunk.first(chunk_size)));
+  }
+  return step_window(offset);
+}
+
+IoResult<std::optional<TovikReader::PassedSeparator>> TovikReader::separator_in_window(
+    std::uint64_t from_begin) {
+  // The separator the step passes over ends its line, read before the search for the line's
+  // start moves the windows away from it. A step after one that the scans walked, or after a line
+  // read from the file, finds the windows away from the separator that the step before found:
+  // the scan's first chunk fills the window that holds it again, so that the walk goes on by
+  // windows. The step from the end of the file scans for the last line's end as ever.
+  std::optional<ReadWindow::Held> held = step_window(from_begin - 1);
+  if (!held && from_begin != file_len) {
+    const auto scan = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, from_begin));
+    held = TRY(step_window_filled(from_begin - 1, from_begin - scan, scan, true));
+  }
+  if (!held) {
+    return std::nullopt;
+  }
+  return separator_before(from_begin, *held);
 }
 
 // The steps below find in one search of a window what the scans find chunk by chunk, and give up
@@ -338,7 +370,7 @@ std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t lef
   if (left_end == seen_separator.line_end && file.reads() == seen_separator.reads) {
     return seen_separator.next_start;
   }
-  const std::optional<ReadWindow::Held> held = file.window_at(left_end);
+  const std::optional<ReadWindow::Held> held = step_window(left_end);
   const std::optional<std::uint64_t> found = held ? first_line_feed(*held, left_end) : std::nullopt;
   // The line feed that ends the line left lies at its end, or after a carriage return there. One
   // farther on is read from a file rewritten since that end was found: the scan finds it too,
@@ -371,7 +403,7 @@ bool TovikReader::end_in_window() {
     line_end = file_len;
     return true;
   }
-  const std::optional<ReadWindow::Held> held = file.window_at(line_begin);
+  const std::optional<ReadWindow::Held> held = step_window(line_begin);
   if (!held) {
     return false;
   }
@@ -392,18 +424,14 @@ bool TovikReader::end_in_window() {
 }
 
 IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
-  // Where no window holds the line's start, the scan's first chunk, read as the scan reads it,
-  // fills the one that does; where that fills none, the scan reads as ever: a reader without
-  // windows reads only what its scans read.
-  std::optional<ReadWindow::Held> held = file.window_at(line_begin);
-  if (!held && file.windowed()) {
-    const auto scan =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - line_begin));
-    ChunkBuffer chunk(scan);
-    // What the file lacks is reported by the search below, where the scan would report it.
-    TRY(file.bytes_at(line_begin, scan, chunk.first(scan)));
-    held = file.window_at(line_begin);
-  }
+  // Where no window holds the line's start, the scan's first chunk fills the one that does;
+  // what the file lacks there is reported by the search below, where the scan would report it.
+  // Where that fills none, the scan reads as ever: a reader without windows reads only what its
+  // scans read.
+  const auto scan =
+      static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - line_begin));
+  std::optional<ReadWindow::Held> held =
+      TRY(step_window_filled(line_begin, line_begin, scan, false));
   if (!held) {
     return find_end_line();
   }

@@ -21,6 +21,11 @@ namespace tovik {
 /// that holds a byte offset drawn uniformly from the whole file.
 enum class LineStep { Backward, Forward, Random };
 
+/// Where a reader's steps take their answers: from the windows, where they hold them, and from
+/// the scans elsewhere, as the tool's steps do; or from the scans alone, reading through the same
+/// windows, as the tests that hold the first to the second make them.
+enum class StepAnswers { FromWindows, ScansAlone };
+
 /// The number of bytes each boundary scan reads at a time.
 inline constexpr std::size_t default_chunk_len = 200;
 
@@ -46,11 +51,14 @@ class TovikReader {
   static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file, RandomBits& random,
                                          std::optional<WindowSizes> window = std::nullopt);
 
-  /// As from_file, with scans of `chunk_len` bytes (at least 1). The tool always uses
-  /// default_chunk_len; other lengths let tests put chunk boundaries everywhere.
+  /// As from_file, with scans of `chunk_len` bytes (at least 1) and steps that take their
+  /// answers as `answers` says. The tool always uses default_chunk_len and the windows' answers;
+  /// other lengths let tests put chunk boundaries everywhere, and the scans alone are what the
+  /// windows' answers are proved against.
   static IoResult<TovikReader> from_file_with_chunk_len(
       std::unique_ptr<RandomAccessFile> file, RandomBits& random, std::size_t chunk_len,
-      std::optional<WindowSizes> window = std::nullopt);
+      std::optional<WindowSizes> window = std::nullopt,
+      StepAnswers answers = StepAnswers::FromWindows);
 
   /// Stands the reader before the first line: the next Forward step returns it.
   void move_to_start();
@@ -115,34 +123,14 @@ class TovikReader {
   friend class testing::ReaderPeer;
 
   TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
-              RandomBits& random_source);
+              RandomBits& random_source, StepAnswers answers);
 
-  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
-  /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
-  IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
-                                                      std::span<char> scratch);
-  IoResult<std::uint64_t> find_start_forward();
-  IoResult<std::uint64_t> find_start_backward(LineStep step);
-  /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
-  /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
-  IoResult<bool> step_to(LineStep step);
   /// The byte just before the line a Backward step leaves: a line feed, with or without a
   /// carriage return before it, or (at the end of the file only) another byte.
   struct PassedSeparator {
     bool line_feed = false;
     bool carriage_return_before = false;
   };
-  /// The parts of a step that a window can answer alone: each sets its offset and returns true
-  /// where the window holds the answer, and changes nothing and returns false where it does not.
-  bool start_forward_in_window();
-  /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
-  /// without a scan; nothing where they do not hold its line feed.
-  std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
-  /// Returns true when the line a Forward step's scan found starts just after the separator of
-  /// the line that ended at `left_end`; false when the file changed since that end was found and
-  /// the separator is gone.
-  bool starts_after_separator(std::uint64_t left_end) const;
-  bool end_in_window();
   /// What a search learns of a line's text while a Forward step walks its windows to its end:
   /// whether its first bytes rule the prefix out, and then whether the text is valid UTF-8,
   /// checked a window's piece at a time.
@@ -169,14 +157,59 @@ class TovikReader {
     State state = State::Undecided;
     std::uint64_t checked_to = 0;
   };
+  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
+  /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
+  IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
+                                                      std::span<char> scratch);
+  IoResult<std::uint64_t> find_start_forward();
+  IoResult<std::uint64_t> find_start_backward(LineStep step);
+  /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
+  /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
+  IoResult<bool> step_to(LineStep step);
+  /// The steps of step_to, one for each direction.
+  IoResult<bool> step_backward();
+  /// The Forward step, whose walk through windows to a long line's end gives `walk` its pieces,
+  /// when there is one.
+  IoResult<bool> step_forward(TextWalk* walk);
+  IoResult<bool> step_random();
+  /// Returns true when steps take their answers from windows: the reader has them, and was not
+  /// made to step by its scans alone. Every answer a step takes from a window is asked through
+  /// step_window, which alone asks this.
+  bool steps_from_windows() const {
+    return step_answers == StepAnswers::FromWindows && file.windowed();
+  }
+  /// Returns the window that holds `offset` for a step to search; nothing where none does, or
+  /// where steps take no answers from windows.
+  std::optional<ReadWindow::Held> step_window(std::uint64_t offset) const {
+    return steps_from_windows() ? file.window_at(offset) : std::nullopt;
+  }
+  /// As step_window, where no window holds `offset` yet reading first the scan's chunk of
+  /// `chunk_size` bytes at `chunk_begin`, which holds it, as the scan reads it; with `whole`
+  /// failing as bytes_before_length where the file ends before the chunk does. Fails as the read.
+  IoResult<std::optional<ReadWindow::Held>> step_window_filled(std::uint64_t offset,
+                                                               std::uint64_t chunk_begin,
+                                                               std::size_t chunk_size, bool whole);
+  /// Returns what ends the line before the one that starts at `from_begin`, read from the window
+  /// that holds it, filled where none does but a step before found it; nothing where no window
+  /// holds it or it tells nothing (see separator_before). Fails as the read of the scan's chunk.
+  IoResult<std::optional<PassedSeparator>> separator_in_window(std::uint64_t from_begin);
+  /// The parts of a step that a window can answer alone: each sets its offset and returns true
+  /// where the window holds the answer, and changes nothing and returns false where it does not.
+  bool start_forward_in_window();
+  /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
+  /// without a scan; nothing where they do not hold its line feed.
+  std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
+  /// Returns true when the line a Forward step's scan found starts just after the separator of
+  /// the line that ended at `left_end`; false when the file changed since that end was found and
+  /// the separator is gone.
+  bool starts_after_separator(std::uint64_t left_end) const;
+  bool end_in_window();
   /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
   /// window whole for its line feed, and filling the next where it has none, rather than a chunk
   /// at a time; gives `walk`, when there is one, each window's piece of the line. Fails as
   /// find_end_line.
   IoResult<std::uint64_t> end_through_windows(TextWalk* walk = nullptr);
-  /// The Forward step of step_to, whose walk through windows to a long line's end gives `walk`
-  /// its pieces, when there is one.
-  IoResult<bool> step_forward(TextWalk* walk);
+
   /// Returns the start of the line before the one that starts at `left`, as find_start_line
   /// does for a Backward step, searching each window whole for the line feed before it; where no
   /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
@@ -236,9 +269,8 @@ class TovikReader {
     std::uint64_t reads = 0;
   };
   SeenSeparator seen_separator;
-  /// Steps look in the windows before they scan. Tests turn it off, to compare the steps with
-  /// the scans alone over the same windows.
-  bool steps_in_windows = true;
+  /// Where the steps take their answers, chosen when the reader is made.
+  StepAnswers step_answers = StepAnswers::FromWindows;
   /// The text of the last line handed out by read_line_view that no window held whole.
   std::string line_buffer;
   /// Where Random steps draw their offsets from.
