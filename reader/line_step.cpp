@@ -68,7 +68,8 @@ IoError changed_while_read(std::uint64_t begin, std::uint64_t end) {
 
 // Returns the offset of the first line feed that `held` holds at or after `offset`, which it
 // holds.
-std::optional<std::uint64_t> first_line_feed(const ReadWindow::Held& held, std::uint64_t offset) {
+std::optional<std::uint64_t> first_line_feed(const ReadWindow::WindowBytes& held,
+                                             std::uint64_t offset) {
   const char* from = held.bytes.data() + (offset - held.begin);
   const auto* found = static_cast<const char*>(
       std::memchr(from, line_feed, static_cast<std::size_t>(held.end() - offset)));
@@ -81,7 +82,7 @@ std::optional<std::uint64_t> first_line_feed(const ReadWindow::Held& held, std::
 // Returns the offset in `held` where the line from `start` to the line feed at `separator`, both
 // in its bytes, ends: at the separator, or at the carriage return just before it when that lies in
 // the line.
-std::uint64_t end_before_separator(const ReadWindow::Held& held, const char* start,
+std::uint64_t end_before_separator(const ReadWindow::WindowBytes& held, const char* start,
                                    const char* separator) {
   const bool after_return = separator > start && separator[-1] == carriage_return;
   return held.begin + static_cast<std::uint64_t>(separator - held.bytes.data()) -
@@ -163,8 +164,8 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
   // The next line starts where a Forward step would find it in the windows; the first line never
   // starts inside a run, which begins after a line feed.
   const std::optional<std::uint64_t> next = next_start_in_window(line_end);
-  const std::optional<ReadWindow::Held> held = next ? step_window(*next) : std::nullopt;
-  const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(*next) : std::nullopt;
+  const std::optional<ReadWindow::WindowBytes> held = next ? step_window(*next) : std::nullopt;
+  const std::optional<ReadWindow::ValidRun> run = held ? file.valid_lines_at(*next) : std::nullopt;
   if (!next || !held || !run || *next < run->begin || *next >= run->end) {
     return 0;
   }
@@ -186,19 +187,20 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::str
 }
 
 std::string_view TovikReader::take_valid_lines_backward() {
-  const std::uint64_t left = line_begin;
+  const std::uint64_t from_begin = line_begin;
   // After a read that disagreed with one before it, the next step reports the change.
-  if (left == 0 || file.changed()) {
+  if (from_begin == 0 || file.changed()) {
     return {};
   }
-  const std::optional<ReadWindow::Held> held = step_window(left - 1);
-  const std::optional<ReadWindow::Lines> run = held ? file.valid_lines_at(left - 1) : std::nullopt;
-  if (!held || !run || left <= run->begin || left > run->end) {
+  const std::optional<ReadWindow::WindowBytes> held = step_window(from_begin - 1);
+  const std::optional<ReadWindow::ValidRun> run =
+      held ? file.valid_lines_at(from_begin - 1) : std::nullopt;
+  if (!held || !run || from_begin <= run->begin || from_begin > run->end) {
     return {};
   }
   const char* bytes = held->bytes.data();
   const char* begin = bytes + (run->begin - held->begin);
-  const char* end = bytes + (left - held->begin);
+  const char* end = bytes + (from_begin - held->begin);
   // Inside the run a line starts after a line feed; a current line that does not was found in a
   // file that changed since, and the step reports that.
   if (end[-1] != line_feed) {
@@ -213,7 +215,7 @@ std::string_view TovikReader::take_valid_lines_backward() {
 }
 
 void TovikReader::skip_to_candidate(std::string_view needle) {
-  const std::optional<ReadWindow::Held> held = step_window(line_end);
+  const std::optional<ReadWindow::WindowBytes> held = step_window(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after
   // the window's first line feed: they are inside its run of whole lines when that is valid.
   if (!held || !file.valid_lines_at(line_end)) {
@@ -311,11 +313,9 @@ IoResult<bool> TovikReader::step_random() {
   return true;
 }
 
-IoResult<std::optional<ReadWindow::Held>> TovikReader::step_window_filled(std::uint64_t offset,
-                                                                          std::uint64_t chunk_begin,
-                                                                          std::size_t chunk_size,
-                                                                          bool whole) {
-  if (std::optional<ReadWindow::Held> held = step_window(offset)) {
+IoResult<std::optional<ReadWindow::WindowBytes>> TovikReader::step_window_filled(
+    std::uint64_t offset, std::uint64_t chunk_begin, std::size_t chunk_size, bool whole) {
+  if (std::optional<ReadWindow::WindowBytes> held = step_window(offset)) {
     return held;
   }
   if (!steps_from_windows()) {
@@ -337,7 +337,7 @@ IoResult<std::optional<TovikReader::PassedSeparator>> TovikReader::separator_in_
   // read from the file, finds the windows away from the separator that the step before found:
   // the scan's first chunk fills the window that holds it again, so that the walk goes on by
   // windows. The step from the end of the file scans for the last line's end as ever.
-  std::optional<ReadWindow::Held> held = step_window(from_begin - 1);
+  std::optional<ReadWindow::WindowBytes> held = step_window(from_begin - 1);
   if (!held && from_begin != file_len) {
     const auto scan = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, from_begin));
     held = TRY(step_window_filled(from_begin - 1, from_begin - scan, scan, true));
@@ -361,41 +361,41 @@ bool TovikReader::start_forward_in_window() {
   return true;
 }
 
-std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t left_end) const {
+std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t from_end) const {
   // Offset 0 starts the first line, unless the current line is the first and is empty.
-  if (left_end == 0 && !on_first_line) {
+  if (from_end == 0 && !on_first_line) {
     return 0;
   }
   // The search that ended the line just left found the line feed after it, in the same window.
-  if (left_end == seen_separator.line_end && file.reads() == seen_separator.reads) {
+  if (from_end == seen_separator.line_end && file.reads() == seen_separator.reads) {
     return seen_separator.next_start;
   }
-  const std::optional<ReadWindow::Held> held = step_window(left_end);
-  const std::optional<std::uint64_t> found = held ? first_line_feed(*held, left_end) : std::nullopt;
+  const std::optional<ReadWindow::WindowBytes> held = step_window(from_end);
+  const std::optional<std::uint64_t> found = held ? first_line_feed(*held, from_end) : std::nullopt;
   // The line feed that ends the line left lies at its end, or after a carriage return there. One
   // farther on is read from a file rewritten since that end was found: the scan finds it too,
   // and the step reports it.
-  if (!found || (*found != left_end && (*found != left_end + 1 ||
-                                        held->bytes[left_end - held->begin] != carriage_return))) {
+  if (!found || (*found != from_end && (*found != from_end + 1 ||
+                                        held->bytes[from_end - held->begin] != carriage_return))) {
     return std::nullopt;
   }
   return *found + 1;
 }
 
-bool TovikReader::starts_after_separator(std::uint64_t left_end) const {
+bool TovikReader::starts_after_separator(std::uint64_t from_end) const {
   // Before the first line, the file's first byte starts it.
-  if (left_end == 0 && line_begin == 0) {
+  if (from_end == 0 && line_begin == 0) {
     return true;
   }
-  if (line_begin == left_end + 1) {
+  if (line_begin == from_end + 1) {
     return true;
   }
-  if (line_begin != left_end + 2) {
+  if (line_begin != from_end + 2) {
     return false;
   }
   // A carriage return before the line feed, or a line feed erased there with an empty line's
   // line feed after it.
-  return carriage_return_unless_held_otherwise(left_end);
+  return may_be_carriage_return(from_end);
 }
 
 bool TovikReader::end_in_window() {
@@ -403,7 +403,7 @@ bool TovikReader::end_in_window() {
     line_end = file_len;
     return true;
   }
-  const std::optional<ReadWindow::Held> held = step_window(line_begin);
+  const std::optional<ReadWindow::WindowBytes> held = step_window(line_begin);
   if (!held) {
     return false;
   }
@@ -430,7 +430,7 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
   // scans read.
   const auto scan =
       static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - line_begin));
-  std::optional<ReadWindow::Held> held =
+  std::optional<ReadWindow::WindowBytes> held =
       TRY(step_window_filled(line_begin, line_begin, scan, false));
   if (!held) {
     return find_end_line();
@@ -471,7 +471,7 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
   return file_len;
 }
 
-void TovikReader::TextWalk::take(const ReadWindow::Held& held, std::uint64_t line_begin,
+void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint64_t line_begin,
                                  std::uint64_t to) {
   if (state == State::Candidate || state == State::Unknown) {
     return;
@@ -508,55 +508,56 @@ void TovikReader::TextWalk::take(const ReadWindow::Held& held, std::uint64_t lin
 }
 
 std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
-    std::uint64_t left, const ReadWindow::Held& held) const {
-  const auto at = static_cast<std::size_t>(left - 1 - held.begin);
+    std::uint64_t from_begin, const ReadWindow::WindowBytes& held) const {
+  const auto at = static_cast<std::size_t>(from_begin - 1 - held.begin);
   const bool line_feed_ends = held.bytes[at] == line_feed;
   // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
   // scans report a file rewritten since.
-  if (!line_feed_ends && left != file_len) {
+  if (!line_feed_ends && from_begin != file_len) {
     return std::nullopt;
   }
-  if (!line_feed_ends || left < 2) {
+  if (!line_feed_ends || from_begin < 2) {
     return PassedSeparator{line_feed_ends, false};
   }
   if (at > 0) {
     return PassedSeparator{true, held.bytes[at - 1] == carriage_return};
   }
-  const std::optional<std::span<const char>> before = file.held_bytes(left - 2, 1);
+  const std::optional<std::span<const char>> before = file.held_bytes(from_begin - 2, 1);
   if (!before) {
     return std::nullopt;
   }
   return PassedSeparator{true, before->front() == carriage_return};
 }
 
-std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t left) const {
+std::uint64_t TovikReader::end_at(PassedSeparator passed, std::uint64_t from_begin) const {
   if (!passed.line_feed) {
     return file_len;
   }
   // A carriage return before the line feed belongs to the separator when it is in the line.
-  return passed.carriage_return_before && left - 1 > line_begin ? left - 2 : left - 1;
+  return passed.carriage_return_before && from_begin - 1 > line_begin ? from_begin - 2
+                                                                      : from_begin - 1;
 }
 
-bool TovikReader::ends_at_passed_byte(std::uint64_t left) const {
-  // The scan for the line's start passed over the byte before `left`: the line feed that ends the
-  // line, a carriage return before it being part of the separator, or the file's last byte when
+bool TovikReader::ends_at_passed_byte(std::uint64_t from_begin) const {
+  // The scan for the line's start passed over the byte before `from_begin`: the line feed that ends
+  // the line, a carriage return before it being part of the separator, or the file's last byte when
   // the step left the end of the file. An end anywhere else was read from a file rewritten
   // between the two scans: one before it is a line feed that the scan for the start did not see,
   // so that the line would come out in pieces, and one after it lost the separator passed over.
-  if (line_end + 1 == left) {
+  if (line_end + 1 == from_begin) {
     return true;
   }
-  if (line_end == left) {
-    return left == file_len;
+  if (line_end == from_begin) {
+    return from_begin == file_len;
   }
-  if (line_end + 2 != left) {
+  if (line_end + 2 != from_begin) {
     return false;
   }
   // Two bytes before: a carriage return before the line feed, or a line feed written there.
-  return carriage_return_unless_held_otherwise(line_end);
+  return may_be_carriage_return(line_end);
 }
 
-bool TovikReader::carriage_return_unless_held_otherwise(std::uint64_t offset) const {
+bool TovikReader::may_be_carriage_return(std::uint64_t offset) const {
   // The window that holds the byte, as the scan read it, tells a carriage return from a line
   // feed. None holds it only where the scans' reads go around the windows, as only the scans' own
   // tests make them (no windows, or chunks of half a window or more): the scan is trusted there,
@@ -565,12 +566,12 @@ bool TovikReader::carriage_return_unless_held_otherwise(std::uint64_t offset) co
   return !held || held->front() == carriage_return;
 }
 
-IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t left) {
+IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t from_begin) {
   // The bytes from `below` on hold no line feed of the line's, or are the separator passed over.
-  std::uint64_t below = left - 1;
+  std::uint64_t below = from_begin - 1;
   ChunkBuffer chunk(chunk_len);
   while (below > 0) {
-    if (const std::optional<ReadWindow::Held> held = file.window_at(below - 1)) {
+    if (const std::optional<ReadWindow::WindowBytes> held = file.window_at(below - 1)) {
       const char* bytes = held->bytes.data();
       if (const char* found =
               find_last(bytes, static_cast<std::size_t>(below - held->begin), line_feed)) {
@@ -581,7 +582,7 @@ IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t left) {
     }
     // No window holds the byte below: the scan's chunk that holds it is read as the scan reads it,
     // filling the window below as the scan would, and failing where the scan would.
-    const std::uint64_t chunk_end = left - (left - below) / chunk_len * chunk_len;
+    const std::uint64_t chunk_end = from_begin - (from_begin - below) / chunk_len * chunk_len;
     const std::uint64_t read_offset = chunk_end >= chunk_len ? chunk_end - chunk_len : 0;
     const auto scan = static_cast<std::size_t>(chunk_end - read_offset);
     const std::span<const char> bytes =

@@ -37,10 +37,11 @@ class ReaderPeer;
 
 /// A reader of one file's lines. It stands on one line at a time, knowing only where that line
 /// begins and ends (line_begin <= line_end <= file_len), and steps from it backward, forward or to
-/// a random line by scanning the bytes around it in chunks of chunk_len; of the file it holds only
-/// the line it hands out and one chunk, and it never writes to it. The file's length is measured
-/// once, when the reader is made: a file that grows meanwhile is read up to that length, and one
-/// that shrinks below it fails the read that meets its end.
+/// a random line by scanning the bytes around it in chunks of chunk_len, or by searching the
+/// windows of the file that serve its scans; of the file it holds those windows, the chunk a scan
+/// reads and the line it hands out where no window holds it whole, and it never writes to it. The
+/// file's length is measured once, when the reader is made: a file that grows meanwhile is read up
+/// to that length, and one that shrinks below it fails the read that meets its end.
 class TovikReader {
  public:
   /// Returns a reader that owns `file`, draws its random steps from `random` (which must outlive
@@ -148,7 +149,7 @@ class TovikReader {
     explicit TextWalk(std::string_view searched) : prefix(searched) {}
     /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
     /// line that starts at `line_begin`.
-    void take(const ReadWindow::Held& held, std::uint64_t line_begin, std::uint64_t to);
+    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_begin, std::uint64_t to);
     /// Returns true when the line that ends at `end` cannot match and is valid UTF-8.
     bool passed_over(std::uint64_t end) const {
       return state == State::Checking && checked_to == end;
@@ -180,15 +181,16 @@ class TovikReader {
   }
   /// Returns the window that holds `offset` for a step to search; nothing where none does, or
   /// where steps take no answers from windows.
-  std::optional<ReadWindow::Held> step_window(std::uint64_t offset) const {
+  std::optional<ReadWindow::WindowBytes> step_window(std::uint64_t offset) const {
     return steps_from_windows() ? file.window_at(offset) : std::nullopt;
   }
   /// As step_window, where no window holds `offset` yet reading first the scan's chunk of
   /// `chunk_size` bytes at `chunk_begin`, which holds it, as the scan reads it; with `whole`
   /// failing as bytes_before_length where the file ends before the chunk does. Fails as the read.
-  IoResult<std::optional<ReadWindow::Held>> step_window_filled(std::uint64_t offset,
-                                                               std::uint64_t chunk_begin,
-                                                               std::size_t chunk_size, bool whole);
+  IoResult<std::optional<ReadWindow::WindowBytes>> step_window_filled(std::uint64_t offset,
+                                                                      std::uint64_t chunk_begin,
+                                                                      std::size_t chunk_size,
+                                                                      bool whole);
   /// Returns what ends the line before the one that starts at `from_begin`, read from the window
   /// that holds it, filled where none does but a step before found it; nothing where no window
   /// holds it or it tells nothing (see separator_before). Fails as the read of the scan's chunk.
@@ -196,13 +198,13 @@ class TovikReader {
   /// The parts of a step that a window can answer alone: each sets its offset and returns true
   /// where the window holds the answer, and changes nothing and returns false where it does not.
   bool start_forward_in_window();
-  /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
+  /// Returns where the line after one that ends at `from_end` starts, as far as the windows tell
   /// without a scan; nothing where they do not hold its line feed.
-  std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
+  std::optional<std::uint64_t> next_start_in_window(std::uint64_t from_end) const;
   /// Returns true when the line a Forward step's scan found starts just after the separator of
-  /// the line that ended at `left_end`; false when the file changed since that end was found and
+  /// the line that ended at `from_end`; false when the file changed since that end was found and
   /// the separator is gone.
-  bool starts_after_separator(std::uint64_t left_end) const;
+  bool starts_after_separator(std::uint64_t from_end) const;
   bool end_in_window();
   /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
   /// window whole for its line feed, and filling the next where it has none, rather than a chunk
@@ -210,27 +212,28 @@ class TovikReader {
   /// find_end_line.
   IoResult<std::uint64_t> end_through_windows(TextWalk* walk = nullptr);
 
-  /// Returns the start of the line before the one that starts at `left`, as find_start_line
+  /// Returns the start of the line before the one that starts at `from_begin`, as find_start_line
   /// does for a Backward step, searching each window whole for the line feed before it; where no
   /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
   /// next window as the scan would, and searches that. Fails as find_start_line.
-  IoResult<std::uint64_t> start_through_windows(std::uint64_t left);
+  IoResult<std::uint64_t> start_through_windows(std::uint64_t from_begin);
   /// Returns true when the current line, found by a Backward step's scans from the line that
-  /// started at `left`, ends at the byte its scan for the start passed over; false when the file
-  /// changed between the scans.
-  bool ends_at_passed_byte(std::uint64_t left) const;
+  /// started at `from_begin`, ends at the byte its scan for the start passed over; false when the
+  /// file changed between the scans.
+  bool ends_at_passed_byte(std::uint64_t from_begin) const;
   /// Returns true when the byte at `offset`, the second before a separator the scans found, is a
   /// carriage return as its window holds it, or when no window holds it; false when it is another
   /// byte, such as a line feed written or left there since.
-  bool carriage_return_unless_held_otherwise(std::uint64_t offset) const;
-  /// Returns what ends the line before the one that starts at `left`, read from `held`, the
-  /// window that holds the byte before `left`: nothing when the byte before that is held by no
-  /// window, or when the byte before `left` is no line feed though it is not the file's last.
-  std::optional<PassedSeparator> separator_before(std::uint64_t left,
-                                                  const ReadWindow::Held& held) const;
+  bool may_be_carriage_return(std::uint64_t offset) const;
+  /// Returns what ends the line before the one that starts at `from_begin`, read from `held`, the
+  /// window that holds the byte before `from_begin`: nothing when the byte before that is held by
+  /// no window, or when the byte before `from_begin` is no line feed though it is not the file's
+  /// last.
+  std::optional<PassedSeparator> separator_before(std::uint64_t from_begin,
+                                                  const ReadWindow::WindowBytes& held) const;
   /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
-  /// just before `left`.
-  std::uint64_t end_at(PassedSeparator passed, std::uint64_t left) const;
+  /// just before `from_begin`.
+  std::uint64_t end_at(PassedSeparator passed, std::uint64_t from_begin) const;
   /// Moves the current line forward over the lines of its window that cannot begin with the
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
