@@ -126,6 +126,12 @@ class TovikReader {
   TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
               RandomBits& random_source, StepAnswers answers);
 
+  // The reader works in four tiers, each proved against the one before: the 200-byte scans
+  // (line_scan.cpp); the steps served from a window, which find in one search of the windows what
+  // the scans find a chunk at a time (window_step.cpp); the takes of a window's whole run, many
+  // lines at once (window_run.cpp); and, in the tool, the writers of a run. The steps themselves
+  // (line_step.cpp) take each answer from a window or by the scans, then check it.
+
   /// The byte just before the line a Backward step leaves: a line feed, with or without a
   /// carriage return before it, or (at the end of the file only) another byte.
   struct PassedSeparator {
@@ -158,12 +164,16 @@ class TovikReader {
     State state = State::Undecided;
     std::uint64_t checked_to = 0;
   };
+
+  // The scans.
   /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
   /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
   IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
                                                       std::span<char> scratch);
   IoResult<std::uint64_t> find_start_forward();
   IoResult<std::uint64_t> find_start_backward(LineStep step);
+
+  // The steps, and the checks of what the scans found.
   /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
   /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
   IoResult<bool> step_to(LineStep step);
@@ -173,6 +183,32 @@ class TovikReader {
   /// when there is one.
   IoResult<bool> step_forward(TextWalk* walk);
   IoResult<bool> step_random();
+  /// Returns true when the line a Forward step's scan found starts just after the separator of
+  /// the line that ended at `from_end`; false when the file changed since that end was found and
+  /// the separator is gone.
+  bool starts_after_separator(std::uint64_t from_end) const;
+  /// Returns true when the current line, found by a Backward step's scans from the line that
+  /// started at `from_begin`, ends at the byte its scan for the start passed over; false when the
+  /// file changed between the scans.
+  bool ends_at_passed_byte(std::uint64_t from_begin) const;
+  /// Returns true when the byte at `offset`, the second before a separator the scans found, is a
+  /// carriage return as its window holds it, or when no window holds it; false when it is another
+  /// byte, such as a line feed written or left there since.
+  bool may_be_carriage_return(std::uint64_t offset) const;
+  /// Makes sure the current line of `size` bytes could be held in `storage`, letting its old
+  /// storage go first when too small. Fails with Other when the line does not fit in memory.
+  IoResult<void> room_for_line(std::string& storage, std::size_t size) const;
+  /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
+  /// too small. Fails with Other when the current line does not fit in memory.
+  IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
+  /// Puts the current line's text in `text`: in place in a window, or read into `storage`; on
+  /// failure `text` is left as it was. Fails as bytes_before_length and line_storage, with Other
+  /// when the text is not valid UTF-8, and with Other when its bytes show that the file changed
+  /// under them since the step began, when the file had given `reads_before_step` reads.
+  IoResult<void> current_line(std::string& storage, std::uint64_t reads_before_step,
+                              std::string_view& text);
+
+  // The steps served from a window.
   /// Returns true when steps take their answers from windows: the reader has them, and was not
   /// made to step by its scans alone. Every answer a step takes from a window is asked through
   /// step_window, which alone asks this.
@@ -201,30 +237,17 @@ class TovikReader {
   /// Returns where the line after one that ends at `from_end` starts, as far as the windows tell
   /// without a scan; nothing where they do not hold its line feed.
   std::optional<std::uint64_t> next_start_in_window(std::uint64_t from_end) const;
-  /// Returns true when the line a Forward step's scan found starts just after the separator of
-  /// the line that ended at `from_end`; false when the file changed since that end was found and
-  /// the separator is gone.
-  bool starts_after_separator(std::uint64_t from_end) const;
   bool end_in_window();
   /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
   /// window whole for its line feed, and filling the next where it has none, rather than a chunk
   /// at a time; gives `walk`, when there is one, each window's piece of the line. Fails as
   /// find_end_line.
   IoResult<std::uint64_t> end_through_windows(TextWalk* walk = nullptr);
-
   /// Returns the start of the line before the one that starts at `from_begin`, as find_start_line
   /// does for a Backward step, searching each window whole for the line feed before it; where no
   /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
   /// next window as the scan would, and searches that. Fails as find_start_line.
   IoResult<std::uint64_t> start_through_windows(std::uint64_t from_begin);
-  /// Returns true when the current line, found by a Backward step's scans from the line that
-  /// started at `from_begin`, ends at the byte its scan for the start passed over; false when the
-  /// file changed between the scans.
-  bool ends_at_passed_byte(std::uint64_t from_begin) const;
-  /// Returns true when the byte at `offset`, the second before a separator the scans found, is a
-  /// carriage return as its window holds it, or when no window holds it; false when it is another
-  /// byte, such as a line feed written or left there since.
-  bool may_be_carriage_return(std::uint64_t offset) const;
   /// Returns what ends the line before the one that starts at `from_begin`, read from `held`, the
   /// window that holds the byte before `from_begin`: nothing when the byte before that is held by
   /// no window, or when the byte before `from_begin` is no line feed though it is not the file's
@@ -234,22 +257,13 @@ class TovikReader {
   /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
   /// just before `from_begin`.
   std::uint64_t end_at(PassedSeparator passed, std::uint64_t from_begin) const;
+
+  // The takes of a window's whole run, besides take_valid_lines_forward and
+  // take_valid_lines_backward.
   /// Moves the current line forward over the lines of its window that cannot begin with the
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
   void skip_to_candidate(std::string_view needle);
-  /// Makes sure the current line of `size` bytes could be held in `storage`, letting its old
-  /// storage go first when too small. Fails with Other when the line does not fit in memory.
-  IoResult<void> room_for_line(std::string& storage, std::size_t size) const;
-  /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
-  /// too small. Fails with Other when the current line does not fit in memory.
-  IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
-  /// Puts the current line's text in `text`: in place in a window, or read into `storage`; on
-  /// failure `text` is left as it was. Fails as bytes_before_length and line_storage, with Other
-  /// when the text is not valid UTF-8, and with Other when its bytes show that the file changed
-  /// under them since the step began, when the file had given `reads_before_step` reads.
-  IoResult<void> current_line(std::string& storage, std::uint64_t reads_before_step,
-                              std::string_view& text);
 
   /// The file, and the windows of it that serve the scans.
   ReadWindow file;
