@@ -306,6 +306,34 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   }
 }
 
+// Walks a reader of `content` through windows of `sizes` from the start forwards or from the
+// end backwards, expecting the model's lines, and returns its file's log.
+std::shared_ptr<MemoryFileLog> walk_as_the_model(const std::string& content, LineStep step,
+                                                 const WindowSizes& sizes) {
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
+  if (step == LineStep::Backward) {
+    reader.move_to_end();
+  }
+  Lines expected;
+  for (const ModelLine& line : step == LineStep::Forward ? testing::model_lines(content)
+                                                         : testing::model_lines_backward(content)) {
+    expected.push_back(line.text);
+  }
+  EXPECT_EQ(read_all(reader, step), expected) << static_cast<int>(step);
+  return log;
+}
+
+// Returns how many bytes of the file the reads that `log` holds delivered.
+std::uint64_t bytes_read(const MemoryFileLog& log) {
+  std::uint64_t bytes = 0;
+  for (const auto& [offset, len] : log.reads) {
+    bytes +=
+        offset < log.content.size() ? std::min<std::uint64_t>(len, log.content.size() - offset) : 0;
+  }
+  return bytes;
+}
+
 // A walk through windows reads its file about once per window, not once per chunk, and gets the
 // same lines as the model.
 TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
@@ -318,18 +346,7 @@ TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
   }
   const WindowSizes sizes;
   for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
-    std::shared_ptr<MemoryFileLog> log;
-    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
-    if (step == LineStep::Backward) {
-      reader.move_to_end();
-    }
-    Lines expected;
-    for (const ModelLine& line : step == LineStep::Forward
-                                     ? testing::model_lines(content)
-                                     : testing::model_lines_backward(content)) {
-      expected.push_back(line.text);
-    }
-    EXPECT_EQ(read_all(reader, step), expected);
+    const std::shared_ptr<MemoryFileLog> log = walk_as_the_model(content, step, sizes);
     // Each fill brings a window the walk then uses up; reading every chunk would be about three
     // reads per line, thousands here.
     EXPECT_LE(log->reads.size(), content.size() / sizes.window_len + 6) << static_cast<int>(step);
@@ -352,24 +369,8 @@ TEST(ReadLineModelTest, AWalkOverLinesLongerThanAWindowReadsEachOfThemTwice) {
   const std::size_t last_line = content.size() - content.rfind('\n', content.size() - 2);
   const WindowSizes sizes;
   for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
-    std::shared_ptr<MemoryFileLog> log;
-    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
-    if (step == LineStep::Backward) {
-      reader.move_to_end();
-    }
-    Lines expected;
-    for (const ModelLine& line : step == LineStep::Forward
-                                     ? testing::model_lines(content)
-                                     : testing::model_lines_backward(content)) {
-      expected.push_back(line.text);
-    }
-    EXPECT_EQ(read_all(reader, step), expected);
-    std::uint64_t bytes_read = 0;
-    for (const auto& [offset, len] : log->reads) {
-      bytes_read +=
-          offset < content.size() ? std::min<std::uint64_t>(len, content.size() - offset) : 0;
-    }
-    EXPECT_LE(bytes_read, 2 * content.size() + last_line + 4 * sizes.window_len)
+    const std::shared_ptr<MemoryFileLog> log = walk_as_the_model(content, step, sizes);
+    EXPECT_LE(bytes_read(*log), 2 * content.size() + last_line + 4 * sizes.window_len)
         << static_cast<int>(step);
   }
 }
@@ -428,13 +429,7 @@ TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
       // A search that finds nothing read each byte once, with what the fills repeat at their
       // seams.
       if (expected == "<no line>") {
-        std::uint64_t bytes_read = 0;
-        for (const auto& [offset, len] : log->reads) {
-          bytes_read += offset < c.content.size()
-                            ? std::min<std::uint64_t>(len, c.content.size() - offset)
-                            : 0;
-        }
-        EXPECT_LE(bytes_read, c.content.size() + c.content.size() / 32) << sizes->window_len;
+        EXPECT_LE(bytes_read(*log), c.content.size() + c.content.size() / 32) << sizes->window_len;
       }
     }
   }
