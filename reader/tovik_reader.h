@@ -154,8 +154,8 @@ class TovikReader {
     };
     explicit TextWalk(std::string_view searched) : prefix(searched) {}
     /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
-    /// line that starts at `line_begin`.
-    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_begin, std::uint64_t to);
+    /// line that starts at `line_start`.
+    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to);
     /// Returns true when the line that ends at `end` cannot match and is valid UTF-8.
     bool passed_over(std::uint64_t end) const {
       return state == State::Checking && checked_to == end;

@@ -170,13 +170,13 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
   return file_len;
 }
 
-void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint64_t line_begin,
+void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint64_t line_start,
                                  std::uint64_t to) {
   if (state == State::Candidate || state == State::Unknown) {
     return;
   }
   if (state == State::Undecided) {
-    checked_to = line_begin;
+    checked_to = line_start;
   }
   // The piece starts where the last one's check stopped: a character cut by a window's end is
   // checked whole from the next window, which starts back before that end.
