@@ -156,9 +156,10 @@ class TovikReader {
     /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
     /// line that starts at `line_start`.
     void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to);
-    /// Returns true when the line that ends at `end` cannot match and is valid UTF-8.
+    /// Returns true when the line that ends at `end` cannot match and is valid UTF-8. The last
+    /// piece may hold the carriage return of its separator, as ASCII as the line feed.
     bool passed_over(std::uint64_t end) const {
-      return state == State::Checking && checked_to == end;
+      return state == State::Checking && checked_to >= end;
     }
     std::string_view prefix;
     State state = State::Undecided;

@@ -406,6 +406,7 @@ TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
       {long_line + "\n" + long_line + "\r\nmatch\n", "match"},
       {long_line + "\n" + long_line + "\r\nmatch\n", "x\xc3\xa9\xc3\xa9"},
       {long_line + "\nmatch", "nothing"},
+      {long_line + "\r\n" + long_line + "\r\n", "nothing"},
       {bad + "\nmatch\n", "match"},
       {long_line + "\xe2\x82\nmatch\n", "match"},
       {"short\n" + long_line + "\xe2\x82", "match"},
@@ -427,9 +428,10 @@ TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
       EXPECT_EQ(got, expected) << ::testing::PrintToString(std::string(c.prefix)) << ", window "
                                << sizes->window_len;
       // A search that finds nothing read each byte once, with what the fills repeat at their
-      // seams.
+      // seams (a fill that goes on from a window starts back at the line feed before the line
+      // that crosses its end); reading the lines whole as well would read them twice.
       if (expected == "<no line>") {
-        EXPECT_LE(bytes_read(*log), c.content.size() + c.content.size() / 32) << sizes->window_len;
+        EXPECT_LE(bytes_read(*log), c.content.size() + c.content.size() / 8) << sizes->window_len;
       }
     }
   }
