@@ -112,7 +112,7 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
   // A long read is not worth a fill: what the windows hold of its start (a backward walk's scan
   // has just read it) is copied, and the rest read from the file at once.
   if (len >= sizes_.window_len / 2) {
-    while (const std::optional<Held> held = window_at(offset + filled)) {
+    while (const std::optional<WindowBytes> held = window_at(offset + filled)) {
       const auto at = static_cast<std::size_t>(offset + filled - held->begin);
       const std::size_t count = std::min(len - filled, held->bytes.size() - at);
       std::memcpy(scratch.data() + filled, held->bytes.data() + at, count);
@@ -331,14 +331,14 @@ void ReadWindow::check_lines(Window& window) {
   }
 }
 
-std::optional<ReadWindow::Lines> ReadWindow::valid_lines_at(std::uint64_t offset) {
+std::optional<ReadWindow::ValidRun> ReadWindow::valid_lines_at(std::uint64_t offset) {
   for (Window& window : windows_) {
     if (window.holds(offset)) {
       check_lines(window);
       if (window.lines_end == 0) {
         return std::nullopt;
       }
-      return Lines{window.lines_begin, window.lines_end};
+      return ValidRun{window.lines_begin, window.lines_end};
     }
   }
   return std::nullopt;

@@ -60,7 +60,7 @@ class ReadWindow {
              std::optional<WindowSizes> sizes);
 
   /// The bytes of one window: those from offset `begin` on.
-  struct Held {
+  struct WindowBytes {
     std::uint64_t begin = 0;
     std::span<const char> bytes;
     std::uint64_t end() const { return begin + bytes.size(); }
@@ -73,10 +73,10 @@ class ReadWindow {
   /// Returns the window that holds `offset`, the newer first where both do (it holds more of
   /// the walk's way on), or nothing when none does; its bytes are valid until the next call into
   /// the window. It never reads the file.
-  [[nodiscard]] std::optional<Held> window_at(std::uint64_t offset) const {
+  [[nodiscard]] std::optional<WindowBytes> window_at(std::uint64_t offset) const {
     for (const Window& window : windows_) {
       if (window.holds(offset)) {
-        return Held{window.begin, {window.data(), window.len}};
+        return WindowBytes{window.begin, {window.data(), window.len}};
       }
     }
     return std::nullopt;
@@ -107,7 +107,7 @@ class ReadWindow {
   }
 
   /// A run of whole lines: from just after a window's first line feed through its last.
-  struct Lines {
+  struct ValidRun {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
   };
@@ -115,7 +115,7 @@ class ReadWindow {
   /// Returns the run of whole lines of the window that holds `offset` when it is valid UTF-8, so
   /// that every line inside it is; nothing when no window holds `offset`, its run is not valid or
   /// it has none. The run is checked once per fill, at the first ask. Reads nothing.
-  [[nodiscard]] std::optional<Lines> valid_lines_at(std::uint64_t offset);
+  [[nodiscard]] std::optional<ValidRun> valid_lines_at(std::uint64_t offset);
 
   /// A line's bytes held in place, and whether they lie inside the valid run of whole lines of
   /// their window, so that they need no check of their own.
@@ -127,6 +127,9 @@ class ReadWindow {
   /// Returns the `len` bytes of the line at `offset` as held_bytes gives them, with their verdict;
   /// nothing when no window holds them all. Reads nothing.
   [[nodiscard]] std::optional<HeldLine> held_line(std::uint64_t offset, std::size_t len);
+
+  /// Returns true when reads are served from windows, false when every read goes to the file.
+  [[nodiscard]] bool windowed() const { return windowed_; }
 
   /// Returns how many reads of the file have been asked for so far: bytes served while it stays
   /// the same all come from windows held all along, each as one read of the file gave them.

@@ -11,8 +11,12 @@ static_assert(default_chunk_len <= ChunkBuffer::inline_size,
               "the tool's chunk length must fit ChunkBuffer's inline storage");
 
 TovikReader::TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
-                         RandomBits& random_source)
-    : file(std::move(window)), file_len(length), chunk_len(scan_len), random(&random_source) {}
+                         RandomBits& random_source, StepAnswers answers)
+    : file(std::move(window)),
+      file_len(length),
+      chunk_len(scan_len),
+      step_answers(answers),
+      random(&random_source) {}
 
 IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> file,
                                              RandomBits& random,
@@ -23,12 +27,14 @@ IoResult<TovikReader> TovikReader::from_file(std::unique_ptr<RandomAccessFile> f
 IoResult<TovikReader> TovikReader::from_file_with_chunk_len(std::unique_ptr<RandomAccessFile> file,
                                                             RandomBits& random,
                                                             std::size_t chunk_len,
-                                                            std::optional<WindowSizes> window) {
+                                                            std::optional<WindowSizes> window,
+                                                            StepAnswers answers) {
   const std::uint64_t length = TRY(file->seek_to_end());
   if (length == 0) {
     return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
   }
-  return TovikReader(ReadWindow(std::move(file), length, window), length, chunk_len, random);
+  return TovikReader(ReadWindow(std::move(file), length, window), length, chunk_len, random,
+                     answers);
 }
 
 void TovikReader::move_to_start() {

@@ -22,6 +22,11 @@ namespace tovik {
 /// that holds a byte offset drawn uniformly from the whole file.
 enum class LineStep { Backward, Forward, Random };
 
+/// Where a reader's steps take their answers: from the windows, where they hold them, and from
+/// the scans elsewhere, as the tool's steps do; or from the scans alone, reading through the same
+/// windows, as the tests that hold the first to the second make them.
+enum class StepAnswers { FromWindows, ScansAlone };
+
 /// The number of bytes each boundary scan reads at a time.
 inline constexpr std::size_t default_chunk_len = 200;
 
@@ -33,10 +38,11 @@ class ReaderPeer;
 
 /// A reader of one file's lines. It stands on one line at a time, knowing only where that line
 /// begins and ends (line_begin <= line_end <= file_len), and steps from it backward, forward or to
-/// a random line by scanning the bytes around it in chunks of chunk_len; of the file it holds only
-/// the line it hands out and one chunk, and it never writes to it. The file's length is measured
-/// once, when the reader is made: a file that grows meanwhile is read up to that length, and one
-/// that shrinks below it fails the read that meets its end.
+/// a random line by scanning the bytes around it in chunks of chunk_len, or by searching the
+/// windows of the file that serve its scans; of the file it holds those windows, the chunk a scan
+/// reads and the line it hands out where no window holds it whole, and it never writes to it. The
+/// file's length is measured once, when the reader is made: a file that grows meanwhile is read up
+/// to that length, and one that shrinks below it fails the read that meets its end.
 class TovikReader {
  public:
   /// Returns a reader that owns `file`, draws its random steps from `random` (which must outlive
@@ -47,11 +53,14 @@ class TovikReader {
   static IoResult<TovikReader> from_file(std::unique_ptr<RandomAccessFile> file, RandomBits& random,
                                          std::optional<WindowSizes> window = std::nullopt);
 
-  /// As from_file, with scans of `chunk_len` bytes (at least 1). The tool always uses
-  /// default_chunk_len; other lengths let tests put chunk boundaries everywhere.
+  /// As from_file, with scans of `chunk_len` bytes (at least 1) and steps that take their
+  /// answers as `answers` says. The tool always uses default_chunk_len and the windows' answers;
+  /// other lengths let tests put chunk boundaries everywhere, and the scans alone are what the
+  /// windows' answers are proved against.
   static IoResult<TovikReader> from_file_with_chunk_len(
       std::unique_ptr<RandomAccessFile> file, RandomBits& random, std::size_t chunk_len,
-      std::optional<WindowSizes> window = std::nullopt);
+      std::optional<WindowSizes> window = std::nullopt,
+      StepAnswers answers = StepAnswers::FromWindows);
 
   /// Stands the reader before the first line: the next Forward step returns it.
   void move_to_start();
@@ -116,59 +125,81 @@ class TovikReader {
   friend class testing::ReaderPeer;
 
   TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
-              RandomBits& random_source);
+              RandomBits& random_source, StepAnswers answers);
 
-  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
-  /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
-  IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
-                                                      std::span<char> scratch);
-  IoResult<std::uint64_t> find_start_forward();
-  IoResult<std::uint64_t> find_start_backward(LineStep step);
-  /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
-  /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
-  IoResult<bool> step_to(LineStep step);
+  // The reader works in four tiers, each proved against the one before: the 200-byte scans
+  // (line_scan.cpp); the steps served from a window, which find in one search of the windows what
+  // the scans find a chunk at a time (window_step.cpp); the takes of a window's whole run, many
+  // lines at once (window_run.cpp); and, in the tool, the writers of a run. The steps themselves
+  // (line_step.cpp) take each answer from a window or by the scans, then check it.
+
   /// The byte just before the line a Backward step leaves: a line feed, with or without a
   /// carriage return before it, or (at the end of the file only) another byte.
   struct PassedSeparator {
     bool line_feed = false;
     bool carriage_return_before = false;
   };
-  /// The parts of a step that a window can answer alone: each sets its offset and returns true
-  /// where the window holds the answer, and changes nothing and returns false where it does not.
-  bool start_forward_in_window();
-  /// Returns where the line after one that ends at `left_end` starts, as far as the windows tell
-  /// without a scan; nothing where they do not hold its line feed.
-  std::optional<std::uint64_t> next_start_in_window(std::uint64_t left_end) const;
+  /// What a search learns of a line's text while a Forward step walks its windows to its end:
+  /// whether its first bytes rule the prefix out, and then whether the text is valid UTF-8,
+  /// checked a window's piece at a time.
+  struct TextWalk {
+    enum class State {
+      /// No piece taken yet.
+      Undecided,
+      /// The first bytes differ from the prefix; the text up to checked_to is valid.
+      Checking,
+      /// The first bytes may begin with the prefix: the line is read whole.
+      Candidate,
+      /// The pieces could not be checked in place, or the text is not valid: it is read whole.
+      Unknown,
+    };
+    explicit TextWalk(std::string_view searched) : prefix(searched) {}
+    /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
+    /// line that starts at `line_start`.
+    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to);
+    /// Returns true when the line that ends at `end` cannot match and is valid UTF-8. The last
+    /// piece may hold the carriage return of its separator, as ASCII as the line feed.
+    bool passed_over(std::uint64_t end) const {
+      return state == State::Checking && checked_to >= end;
+    }
+    std::string_view prefix;
+    State state = State::Undecided;
+    std::uint64_t checked_to = 0;
+  };
+
+  // The scans.
+  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
+  /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
+  IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
+                                                      std::span<char> scratch);
+  IoResult<std::uint64_t> find_start_forward();
+  IoResult<std::uint64_t> find_start_backward(LineStep step);
+
+  // The steps, and the checks of what the scans found.
+  /// Moves the offsets one step, to the line the step gives; returns false, changing nothing, at
+  /// the edge of the file. Fails as the scans, and with Other when the file changed between them.
+  IoResult<bool> step_to(LineStep step);
+  /// The steps of step_to, one for each direction.
+  IoResult<bool> step_backward();
+  /// The Forward step, whose walk through windows to a long line's end gives `walk` its pieces,
+  /// when there is one.
+  IoResult<bool> step_forward(TextWalk* walk);
+  IoResult<bool> step_random();
   /// Returns true when the line a Forward step's scan found starts just after the separator of
-  /// the line that ended at `left_end`; false when the file changed since that end was found and
+  /// the line that ended at `from_end`; false when the file changed since that end was found and
   /// the separator is gone.
-  bool starts_after_separator(std::uint64_t left_end) const;
-  bool end_in_window();
-  /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
-  /// window whole for its line feed, and filling the next where it has none, rather than a chunk
-  /// at a time. Fails as find_end_line.
-  IoResult<std::uint64_t> end_through_windows();
-  bool step_backward_in_window(PassedSeparator passed, const ReadWindow::Held& held);
+  bool starts_after_separator(std::uint64_t from_end) const;
   /// Returns true when the current line, found by a Backward step's scans from the line that
-  /// started at `left`, ends at the byte its scan for the start passed over; false when the file
-  /// changed between the scans.
-  bool ends_at_passed_byte(std::uint64_t left) const;
+  /// started at `from_begin`, ends at the byte its scan for the start passed over; false when the
+  /// file changed between the scans.
+  bool ends_at_passed_byte(std::uint64_t from_begin) const;
   /// Returns true when the byte at `offset`, the second before a separator the scans found, is a
   /// carriage return as its window holds it, or when no window holds it; false when it is another
   /// byte, such as a line feed written or left there since.
-  bool carriage_return_unless_held_otherwise(std::uint64_t offset) const;
-  /// Returns what ends the line before the one that starts at `left`, read from `held`, the
-  /// window that holds the byte before `left`: nothing when the byte before that is held by no
-  /// window, or when the byte before `left` is no line feed though it is not the file's last.
-  std::optional<PassedSeparator> separator_before(std::uint64_t left,
-                                                  const ReadWindow::Held& held) const;
-  /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
-  /// just before `left`.
-  std::uint64_t end_at(PassedSeparator passed, std::uint64_t left) const;
-  /// Moves the current line forward over the lines of its window that cannot begin with the
-  /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
-  /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
-  void skip_to_candidate(std::string_view needle);
+  bool may_be_carriage_return(std::uint64_t offset) const;
+  /// Makes sure the current line of `size` bytes could be held in `storage`, letting its old
+  /// storage go first when too small. Fails with Other when the line does not fit in memory.
+  IoResult<void> room_for_line(std::string& storage, std::size_t size) const;
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
@@ -178,6 +209,63 @@ class TovikReader {
   /// under them since the step began, when the file had given `reads_before_step` reads.
   IoResult<void> current_line(std::string& storage, std::uint64_t reads_before_step,
                               std::string_view& text);
+
+  // The steps served from a window.
+  /// Returns true when steps take their answers from windows: the reader has them, and was not
+  /// made to step by its scans alone. Every answer a step takes from a window is asked through
+  /// step_window, which alone asks this.
+  bool steps_from_windows() const {
+    return step_answers == StepAnswers::FromWindows && file.windowed();
+  }
+  /// Returns the window that holds `offset` for a step to search; nothing where none does, or
+  /// where steps take no answers from windows.
+  std::optional<ReadWindow::WindowBytes> step_window(std::uint64_t offset) const {
+    return steps_from_windows() ? file.window_at(offset) : std::nullopt;
+  }
+  /// As step_window, where no window holds `offset` yet reading first the scan's chunk of
+  /// `chunk_size` bytes at `chunk_begin`, which holds it, as the scan reads it; with `whole`
+  /// failing as bytes_before_length where the file ends before the chunk does. Fails as the read.
+  IoResult<std::optional<ReadWindow::WindowBytes>> step_window_filled(std::uint64_t offset,
+                                                                      std::uint64_t chunk_begin,
+                                                                      std::size_t chunk_size,
+                                                                      bool whole);
+  /// Returns what ends the line before the one that starts at `from_begin`, read from the window
+  /// that holds it, filled where none does but a step before found it; nothing where no window
+  /// holds it or it tells nothing (see separator_before). Fails as the read of the scan's chunk.
+  IoResult<std::optional<PassedSeparator>> separator_in_window(std::uint64_t from_begin);
+  /// The parts of a step that a window can answer alone: each sets its offset and returns true
+  /// where the window holds the answer, and changes nothing and returns false where it does not.
+  bool start_forward_in_window();
+  /// Returns where the line after one that ends at `from_end` starts, as far as the windows tell
+  /// without a scan; nothing where they do not hold its line feed.
+  std::optional<std::uint64_t> next_start_in_window(std::uint64_t from_end) const;
+  bool end_in_window();
+  /// Returns the end of the line that starts at line_begin as find_end_line does, searching each
+  /// window whole for its line feed, and filling the next where it has none, rather than a chunk
+  /// at a time; gives `walk`, when there is one, each window's piece of the line. Fails as
+  /// find_end_line.
+  IoResult<std::uint64_t> end_through_windows(TextWalk* walk = nullptr);
+  /// Returns the start of the line before the one that starts at `from_begin`, as find_start_line
+  /// does for a Backward step, searching each window whole for the line feed before it; where no
+  /// window holds the next bytes down, it reads the chunk the scan would read there, filling the
+  /// next window as the scan would, and searches that. Fails as find_start_line.
+  IoResult<std::uint64_t> start_through_windows(std::uint64_t from_begin);
+  /// Returns what ends the line before the one that starts at `from_begin`, read from `held`, the
+  /// window that holds the byte before `from_begin`: nothing when the byte before that is held by
+  /// no window, or when the byte before `from_begin` is no line feed though it is not the file's
+  /// last.
+  std::optional<PassedSeparator> separator_before(std::uint64_t from_begin,
+                                                  const ReadWindow::WindowBytes& held) const;
+  /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
+  /// just before `from_begin`.
+  std::uint64_t end_at(PassedSeparator passed, std::uint64_t from_begin) const;
+
+  // The takes of a window's whole run, besides take_valid_lines_forward and
+  // take_valid_lines_backward.
+  /// Moves the current line forward over the lines of its window that cannot begin with the
+  /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
+  /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
+  void skip_to_candidate(std::string_view needle);
 
   /// The file, and the windows of it that serve the scans.
   ReadWindow file;
@@ -200,9 +288,8 @@ class TovikReader {
     std::uint64_t reads = 0;
   };
   SeenSeparator seen_separator;
-  /// Steps look in the windows before they scan. Tests turn it off, to compare the steps with
-  /// the scans alone over the same windows.
-  bool steps_in_windows = true;
+  /// Where the steps take their answers, chosen when the reader is made.
+  StepAnswers step_answers = StepAnswers::FromWindows;
   /// The text of the last line handed out by read_line_view that no window held whole.
   std::string line_buffer;
   /// Where Random steps draw their offsets from.

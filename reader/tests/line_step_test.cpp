@@ -306,6 +306,34 @@ TEST(ReadLineModelTest, EveryStepAgreesWithTheModelOnGeneratedFiles) {
   }
 }
 
+// Walks a reader of `content` through windows of `sizes` from the start forwards or from the
+// end backwards, expecting the model's lines, and returns its file's log.
+std::shared_ptr<MemoryFileLog> walk_as_the_model(const std::string& content, LineStep step,
+                                                 const WindowSizes& sizes) {
+  std::shared_ptr<MemoryFileLog> log;
+  TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
+  if (step == LineStep::Backward) {
+    reader.move_to_end();
+  }
+  Lines expected;
+  for (const ModelLine& line : step == LineStep::Forward ? testing::model_lines(content)
+                                                         : testing::model_lines_backward(content)) {
+    expected.push_back(line.text);
+  }
+  EXPECT_EQ(read_all(reader, step), expected) << static_cast<int>(step);
+  return log;
+}
+
+// Returns how many bytes of the file the reads that `log` holds delivered.
+std::uint64_t bytes_read(const MemoryFileLog& log) {
+  std::uint64_t bytes = 0;
+  for (const auto& [offset, len] : log.reads) {
+    bytes +=
+        offset < log.content.size() ? std::min<std::uint64_t>(len, log.content.size() - offset) : 0;
+  }
+  return bytes;
+}
+
 // A walk through windows reads its file about once per window, not once per chunk, and gets the
 // same lines as the model.
 TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
@@ -318,21 +346,94 @@ TEST(ReadLineModelTest, AWalkReadsItsFileOncePerWindow) {
   }
   const WindowSizes sizes;
   for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
-    std::shared_ptr<MemoryFileLog> log;
-    TovikReader reader = make_reader(content, default_chunk_len, &log, no_draws, sizes);
-    if (step == LineStep::Backward) {
-      reader.move_to_end();
-    }
-    Lines expected;
-    for (const ModelLine& line : step == LineStep::Forward
-                                     ? testing::model_lines(content)
-                                     : testing::model_lines_backward(content)) {
-      expected.push_back(line.text);
-    }
-    EXPECT_EQ(read_all(reader, step), expected);
+    const std::shared_ptr<MemoryFileLog> log = walk_as_the_model(content, step, sizes);
     // Each fill brings a window the walk then uses up; reading every chunk would be about three
     // reads per line, thousands here.
     EXPECT_LE(log->reads.size(), content.size() / sizes.window_len + 6) << static_cast<int>(step);
+  }
+}
+
+// Lines of 1 to 3 MB, walked both ways: each step finds its line's other end by searching the
+// windows it fills, and reads the line itself once more, from the file. A step that scanned the
+// line again for its end reads it three times.
+TEST(ReadLineModelTest, AWalkOverLinesLongerThanAWindowReadsEachOfThemTwice) {
+  std::mt19937 random(29);
+  std::string content;
+  while (content.size() < 8'000'000) {
+    const std::size_t length = 1'000'000 + random() % 2'000'000;
+    content += std::string(length, static_cast<char>('a' + random() % 26)) +
+               (random() % 4 == 0 ? "\r\n" : "\n");
+  }
+  // The step from the end of the file scans for its line's end as ever, reading its line a third
+  // time; the steps after it find the windows where it left them, and take their way again.
+  const std::size_t last_line = content.size() - content.rfind('\n', content.size() - 2);
+  const WindowSizes sizes;
+  for (const LineStep step : {LineStep::Forward, LineStep::Backward}) {
+    const std::shared_ptr<MemoryFileLog> log = walk_as_the_model(content, step, sizes);
+    EXPECT_LE(bytes_read(*log), 2 * content.size() + last_line + 4 * sizes.window_len)
+        << static_cast<int>(step);
+  }
+}
+
+// What stepping forward line by line finds first for `prefix`: the first line that begins with
+// it, the report of the first line that cannot be read, or no line.
+std::string first_match_stepping(const std::string& content, std::string_view prefix) {
+  TovikReader reader = make_reader(content);
+  while (true) {
+    const IoResult<std::optional<std::string>> line = reader.read_line(LineStep::Forward);
+    if (!line || !line->has_value() || (*line)->starts_with(prefix)) {
+      return step_text(line);
+    }
+  }
+}
+
+// Lines of many windows that a search passes over are checked in their windows, a piece at a
+// time, and never read whole: characters that window edges cut, a bad byte deep in the line or a
+// sequence its end cuts off give what stepping line by line gives, and the line that matches is
+// read whole as ever.
+TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
+  // Two-byte characters from an odd offset: window edges, all even, fall inside characters.
+  std::string long_line = "x";
+  while (long_line.size() < 300'000) {
+    long_line += "\xc3\xa9";
+  }
+  std::string bad = long_line;
+  bad[200'001] = '\xff';
+  const struct Case {
+    std::string content;
+    std::string_view prefix;
+  } cases[] = {
+      {long_line + "\n" + long_line + "\r\nmatch\n", "match"},
+      {long_line + "\n" + long_line + "\r\nmatch\n", "x\xc3\xa9\xc3\xa9"},
+      {long_line + "\nmatch", "nothing"},
+      {long_line + "\r\n" + long_line + "\r\n", "nothing"},
+      {bad + "\nmatch\n", "match"},
+      {long_line + "\xe2\x82\nmatch\n", "match"},
+      {"short\n" + long_line + "\xe2\x82", "match"},
+      {long_line + "\n\xff" + long_line + "\nmatch\n", "match"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = first_match_stepping(c.content, c.prefix);
+    for (const std::optional<WindowSizes>& sizes :
+         {std::optional<WindowSizes>(WindowSizes{}),
+          std::optional<WindowSizes>(
+              WindowSizes{.align = 16, .first_fill_len = 64, .window_len = 4096})}) {
+      std::shared_ptr<MemoryFileLog> log;
+      TovikReader reader = make_reader(c.content, default_chunk_len, &log, no_draws, sizes);
+      std::string_view line;
+      const IoResult<bool> found = reader.find_forward(c.prefix, line);
+      const std::string got = !found   ? step_text(std::unexpected(found.error()))
+                              : *found ? std::string(line)
+                                       : "<no line>";
+      EXPECT_EQ(got, expected) << ::testing::PrintToString(std::string(c.prefix)) << ", window "
+                               << sizes->window_len;
+      // A search that finds nothing read each byte once, with what the fills repeat at their
+      // seams (a fill that goes on from a window starts back at the line feed before the line
+      // that crosses its end); reading the lines whole as well would read them twice.
+      if (expected == "<no line>") {
+        EXPECT_LE(bytes_read(*log), c.content.size() + c.content.size() / 8) << sizes->window_len;
+      }
+    }
   }
 }
 

@@ -47,7 +47,7 @@ struct Walked {
   std::string kept;
 
   Walked(const std::string& content, std::size_t chunk_len, std::optional<WindowSizes> sizes,
-         bool steps_in_windows, std::optional<std::pair<std::size_t, std::size_t>> cut) {
+         StepAnswers answers, std::optional<std::pair<std::size_t, std::size_t>> cut) {
     auto [file, file_log] = memory_file(content);
     log = file_log;
     log->record_reads = false;
@@ -55,9 +55,8 @@ struct Walked {
       log->change_after_read = cut->first;
       log->change = [length = cut->second](std::string& bytes) { bytes.resize(length); };
     }
-    reader.emplace(std::move(
-        *TovikReader::from_file_with_chunk_len(std::move(file), random, chunk_len, sizes)));
-    ReaderPeer::set_steps_in_windows(*reader, steps_in_windows);
+    reader.emplace(std::move(*TovikReader::from_file_with_chunk_len(std::move(file), random,
+                                                                    chunk_len, sizes, answers)));
   }
 
   // Steps the reader and returns what it gave and where it stands; `how` picks read_line,
@@ -153,18 +152,19 @@ TEST(StepDifferentialTest, StepsInWindowsGiveWhatTheScansGiveAtEveryChunkLength)
       for (const WindowSizes& sizes : windows) {
         const std::string sized = where + ", window " + std::to_string(sizes.window_len);
         // The scans without any window are the reference: each step reads what it needs.
-        Walked plain(content, chunk_len, std::nullopt, true, std::nullopt);
-        Walked fast(content, chunk_len, sizes, true, std::nullopt);
+        Walked plain(content, chunk_len, std::nullopt, StepAnswers::FromWindows, std::nullopt);
+        Walked fast(content, chunk_len, sizes, StepAnswers::FromWindows, std::nullopt);
         walk_alike(plain, fast, seed, sized);
-        Walked scans(content, chunk_len, sizes, false, std::nullopt);
-        Walked plain_again(content, chunk_len, std::nullopt, true, std::nullopt);
+        Walked scans(content, chunk_len, sizes, StepAnswers::ScansAlone, std::nullopt);
+        Walked plain_again(content, chunk_len, std::nullopt, StepAnswers::FromWindows,
+                           std::nullopt);
         walk_alike(plain_again, scans, seed, sized + ", scans alone");
         // Shortened mid-walk, the steps give the same lines until the one that finds the cut,
         // which ends the walk with its report: a window read before the cut may hold lines the
         // file has lost, never bytes it did not hold.
         const std::pair<std::size_t, std::size_t> cut{random() % 8, random() % content.size()};
-        Walked uncut(content, chunk_len, std::nullopt, true, std::nullopt);
-        Walked cut_fast(content, chunk_len, sizes, true, cut);
+        Walked uncut(content, chunk_len, std::nullopt, StepAnswers::FromWindows, std::nullopt);
+        Walked cut_fast(content, chunk_len, sizes, StepAnswers::FromWindows, cut);
         walk_alike(uncut, cut_fast, seed,
                    sized + ", cut to " + std::to_string(cut.second) + " after read " +
                        std::to_string(cut.first),
@@ -222,12 +222,12 @@ TEST(StepDifferentialTest, SearchesThatSkipGiveWhatSteppingLineByLineGives) {
           const std::string where = ::testing::PrintToString(content) + ", chunk " +
                                     std::to_string(chunk_len) + ", window " +
                                     std::to_string(sizes.window_len);
-          Walked plain(content, chunk_len, std::nullopt, true, std::nullopt);
-          Walked fast(content, chunk_len, sizes, true, std::nullopt);
+          Walked plain(content, chunk_len, std::nullopt, StepAnswers::FromWindows, std::nullopt);
+          Walked fast(content, chunk_len, sizes, StepAnswers::FromWindows, std::nullopt);
           search_alike(plain, fast, prefix, where);
           const std::pair<std::size_t, std::size_t> cut{random() % 8, random() % content.size()};
-          Walked uncut(content, chunk_len, std::nullopt, true, std::nullopt);
-          Walked cut_fast(content, chunk_len, sizes, true, cut);
+          Walked uncut(content, chunk_len, std::nullopt, StepAnswers::FromWindows, std::nullopt);
+          Walked cut_fast(content, chunk_len, sizes, StepAnswers::FromWindows, cut);
           search_alike(uncut, cut_fast, prefix, where + ", cut", cut.second);
           if (::testing::Test::HasFailure()) {
             return;

@@ -25,8 +25,6 @@ class ReaderPeer {
   static void set_line_begin(TovikReader& reader, std::uint64_t begin) {
     reader.line_begin = begin;
   }
-  /// Lets the reader's steps look in its windows before they scan, or makes them scan alone.
-  static void set_steps_in_windows(TovikReader& reader, bool on) { reader.steps_in_windows = on; }
   /// Marks the current line as the file's first line, handed out, or not.
   static void set_on_first_line(TovikReader& reader, bool on_first_line) {
     reader.on_first_line = on_first_line;
