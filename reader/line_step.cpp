@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "error/try.h"
 #include "reader/byte_find.h"
@@ -132,6 +133,10 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
   // A line that begins with the prefix follows a line feed that the prefix follows.
   std::string needle = "\n";
   needle += prefix;
+  // Over a large file a second thread reads and checks the stretches ahead, started once the
+  // first line has not matched, so that a search that ends there starts none.
+  std::unique_ptr<SearchAhead> ahead;
+  bool ahead_asked = false;
   while (true) {
     if (!TRY(read_line_view(LineStep::Forward, line))) {
       return false;
@@ -140,10 +145,65 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
       return true;
     }
     // An empty prefix matches the first line read, so only a longer one gets here.
-    if (steps_in_windows) {
+    if (!steps_in_windows) {
+      continue;
+    }
+    if (!ahead_asked) {
+      ahead_asked = true;
+      ahead = file.search_ahead(needle, line_end);
+    }
+    // Slot after slot, while the last whole line of each crosses into the next.
+    bool skipped = false;
+    while (ahead && skip_checked_slot(*ahead)) {
+      skipped = true;
+    }
+    if (!skipped) {
       skip_to_candidate(needle);
     }
   }
+}
+
+bool TovikReader::skip_checked_slot(SearchAhead& ahead) {
+  // After a read that disagreed with one before it, the next step reports the change.
+  if (line_end == file_len || file.changed()) {
+    return false;
+  }
+  const SearchAhead::Slot* slot = ahead.slot_for(line_end);
+  if (slot == nullptr) {
+    return false;
+  }
+  const ReadWindow::Held held{slot->begin, slot->bytes};
+  const auto at = static_cast<std::size_t>(line_end - held.begin);
+  const char* bytes = held.bytes.data();
+  if (at >= held.bytes.size()) {
+    return false;
+  }
+  // The current line's separator: a line feed at its end, or after a carriage return there.
+  std::uint64_t separator = line_end;
+  if (bytes[at] != line_feed) {
+    if (bytes[at] != carriage_return || at + 1 == held.bytes.size() || bytes[at + 1] != line_feed) {
+      return false;
+    }
+    separator = line_end + 1;
+  }
+  if (separator < slot->first_line_feed || separator >= slot->stop) {
+    return false;
+  }
+  // The slot was read apart from the windows and the slot before it, which found the current
+  // line: where they hold the same bytes, they must agree, or the lines passed over may come from
+  // another version of the file than the current line.
+  file.compare_read(held.begin, held.bytes, ahead.slot_before());
+  if (file.changed()) {
+    return false;
+  }
+  const char* from = bytes + (separator + 1 - held.begin);
+  const char* stop = bytes + (slot->stop - held.begin);
+  const char* before = find_last(from, static_cast<std::size_t>(stop - from), line_feed);
+  const char* start = before != nullptr ? before + 1 : from;
+  line_begin = held.begin + static_cast<std::uint64_t>(start - bytes);
+  line_end = end_before_separator(held, start, stop);
+  on_first_line = false;
+  return true;
 }
 
 std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, std::string_view& lines) {

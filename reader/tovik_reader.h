@@ -168,6 +168,12 @@ class TovikReader {
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
   void skip_to_candidate(std::string_view needle);
+  /// Moves the current line forward over the lines of `ahead`'s slot that holds its separator,
+  /// to the one before the first that may begin with the prefix or to the slot's last whole line,
+  /// as skip_to_candidate would over a window; returns false, changing nothing, where the slot
+  /// answers nothing there, and where it disagrees with the bytes held before it (the file
+  /// changed: the next step reports it).
+  bool skip_checked_slot(SearchAhead& ahead);
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
