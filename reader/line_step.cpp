@@ -160,6 +160,9 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
     if (!skipped) {
       skip_to_candidate(needle);
     }
+    if (ahead && !ahead->worth_it()) {
+      ahead.reset();
+    }
   }
 }
 

@@ -36,9 +36,8 @@ bool differ_where_they_meet(std::uint64_t held_begin, std::span<const char> held
                             std::uint64_t offset, std::span<const char> bytes) {
   const std::uint64_t from = std::max(offset, held_begin);
   const std::uint64_t to = std::min(offset + bytes.size(), held_begin + held.size());
-  return from < to &&
-         std::memcmp(bytes.data() + (from - offset), held.data() + (from - held_begin),
-                     static_cast<std::size_t>(to - from)) != 0;
+  return from < to && std::memcmp(bytes.data() + (from - offset), held.data() + (from - held_begin),
+                                  static_cast<std::size_t>(to - from)) != 0;
 }
 
 }  // namespace
@@ -81,8 +80,7 @@ void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
   }
 }
 
-std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle,
-                                                      std::uint64_t from) {
+std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle, std::uint64_t from) {
   if (!windowed_ || file_len_ < sizes_.search_ahead_from || !file_->reads_from_threads()) {
     return nullptr;
   }

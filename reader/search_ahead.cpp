@@ -64,7 +64,9 @@ SearchAhead::~SearchAhead() {
   thread_.reset();
 }
 
-void SearchAhead::run_thread(void* self) { static_cast<SearchAhead*>(self)->read_ahead(); }
+void SearchAhead::run_thread(void* self) {
+  static_cast<SearchAhead*>(self)->read_ahead();
+}
 
 void SearchAhead::read_ahead() {
   std::unique_lock lock(mutex_);
@@ -131,7 +133,10 @@ const SearchAhead::Slot* SearchAhead::slot_for(std::uint64_t offset) {
     wait_until_ready(lock, buffer);
   }
   current_ = index;
-  return &buffer.slot;
+  const Slot& slot = buffer.slot;
+  unhelpful_in_a_row_ =
+      slot.stop - slot.first_line_feed < slot_len_ / 4 ? unhelpful_in_a_row_ + 1 : 0;
+  return &slot;
 }
 
 void SearchAhead::wait_until_ready(std::unique_lock<std::mutex>& lock, const Buffer& buffer) {

@@ -23,9 +23,10 @@ namespace tovik {
 /// just after its first line feed through its last) for valid UTF-8, and for a line that may
 /// start with the prefix. Two threads take the slots in file order, the caller's and one of its
 /// own, each reading and checking its slot whole, up to `ring_len` slots ahead of the one the
-/// caller holds, the thread every other one. A slot answers only where all went well: a read that fails or gives fewer bytes
-/// than it asked for, a run that is not valid UTF-8 and a slot without a run answer nothing, so
-/// that the caller reads those bytes itself, in its own way, and reports what it meets there.
+/// caller holds, the thread every other one. A slot answers only where all went well: a read that
+/// fails or gives fewer bytes than it asked for, a run that is not valid UTF-8 and a slot without a
+/// run answer nothing, so that the caller reads those bytes itself, in its own way, and reports
+/// what it meets there.
 class SearchAhead {
  public:
   /// How many slots may be read at once.
@@ -64,6 +65,11 @@ class SearchAhead {
   /// file's last slot or before the first one asked for. The slot before it stays as it is, and
   /// those before that are let go: `offset` never goes back. Valid until the next call.
   [[nodiscard]] const Slot* slot_for(std::uint64_t offset);
+
+  /// Returns false once ring_len slots in a row, as slot_for gave them, have each passed over
+  /// less than a quarter of their bytes: over lines longer than a slot, or many candidates, the
+  /// caller does the work again, and searches faster alone.
+  bool worth_it() const { return unhelpful_in_a_row_ < ring_len; }
 
   /// Returns the slot before the one slot_for gave last, when it holds bytes, else nothing.
   [[nodiscard]] const Slot* slot_before() const;
@@ -107,6 +113,7 @@ class SearchAhead {
   std::uint64_t held_from_;
   std::optional<std::uint64_t> current_;
   bool stopping_ = false;
+  std::size_t unhelpful_in_a_row_ = 0;
   /// Started last, and so stopped first.
   std::unique_ptr<Thread> thread_;
 };

@@ -136,11 +136,10 @@ TEST(SearchAheadTest, SlotsPassedOverGiveWhatTheWindowsGiveWithOrWithoutTheThrea
        "TOVIK"},
       {"a bad byte in the match", lines_with({{1900, "TOVIK \xc3"}}), "TOVIK"},
       {"CRLF", lines_with({{1900, "TOVIK\r"}}, "\r\n"), "TOVIK"},
-      {"a prefix that ends in a carriage return", lines_with({{1900, "TOVIK"}}, "\r\n"),
-       "TOVIK\r"},
+      {"a prefix that ends in a carriage return", lines_with({{1900, "TOVIK"}}, "\r\n"), "TOVIK\r"},
       {"a line longer than a slot", lines_with({{700, long_line}, {1900, "TOVIK"}}), "TOVIK"},
-      {"a match that is the last line, without a separator",
-       lines_with({}) + "TOVIK at the end", "TOVIK"},
+      {"a match that is the last line, without a separator", lines_with({}) + "TOVIK at the end",
+       "TOVIK"},
   };
   // Slots whose overlap (a 64th of them) is shorter than a line, so that each line that crosses
   // into one hands back to the windows, and longer, so that the search goes from slot to slot.
