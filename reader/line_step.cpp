@@ -130,40 +130,63 @@ IoResult<bool> TovikReader::read_line_view(LineStep step, std::string_view& line
 }
 
 IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_view& line) {
+  if (!TRY(read_line_view(LineStep::Forward, line))) {
+    return false;
+  }
+  // An empty prefix matches the first line read, so only a longer one goes on.
+  if (line.starts_with(prefix)) {
+    return true;
+  }
   // A line that begins with the prefix follows a line feed that the prefix follows.
   std::string needle = "\n";
   needle += prefix;
   // Over a large file a second thread reads and checks the stretches ahead, started once the
   // first line has not matched, so that a search that ends there starts none.
-  std::unique_ptr<SearchAhead> ahead;
-  bool ahead_asked = false;
+  if (std::unique_ptr<SearchAhead> ahead =
+          steps_in_windows ? file.search_ahead(needle, line_end) : nullptr) {
+    if (const std::optional<bool> found = TRY(find_through_slots(prefix, needle, *ahead, line))) {
+      return *found;
+    }
+  }
+  return find_in_windows(prefix, needle, line);
+}
+
+IoResult<bool> TovikReader::find_in_windows(std::string_view prefix, std::string_view needle,
+                                            std::string_view& line) {
   while (true) {
+    if (steps_in_windows) {
+      skip_to_candidate(needle);
+    }
     if (!TRY(read_line_view(LineStep::Forward, line))) {
       return false;
     }
     if (line.starts_with(prefix)) {
       return true;
     }
-    // An empty prefix matches the first line read, so only a longer one gets here.
-    if (!steps_in_windows) {
-      continue;
-    }
-    if (!ahead_asked) {
-      ahead_asked = true;
-      ahead = file.search_ahead(needle, line_end);
-    }
+  }
+}
+
+IoResult<std::optional<bool>> TovikReader::find_through_slots(std::string_view prefix,
+                                                              std::string_view needle,
+                                                              SearchAhead& ahead,
+                                                              std::string_view& line) {
+  while (ahead.worth_it()) {
     // Slot after slot, while the last whole line of each crosses into the next.
     bool skipped = false;
-    while (ahead && skip_checked_slot(*ahead)) {
+    while (skip_checked_slot(ahead)) {
       skipped = true;
     }
     if (!skipped) {
       skip_to_candidate(needle);
     }
-    if (ahead && !ahead->worth_it()) {
-      ahead.reset();
+    if (!TRY(read_line_view(LineStep::Forward, line))) {
+      return false;
+    }
+    if (line.starts_with(prefix)) {
+      return true;
     }
   }
+  return std::nullopt;
 }
 
 bool TovikReader::skip_checked_slot(SearchAhead& ahead) {

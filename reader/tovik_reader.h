@@ -168,6 +168,15 @@ class TovikReader {
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
   void skip_to_candidate(std::string_view needle);
+  /// Steps forward from the current line, which does not begin with the prefix that `needle` (a
+  /// line feed and the prefix) holds, to the first line that does, as find_forward does.
+  IoResult<bool> find_in_windows(std::string_view prefix, std::string_view needle,
+                                 std::string_view& line);
+  /// As find_in_windows, passing over the slots of `ahead` where they answer, until the search
+  /// ends or they are no longer worth it: then returns nothing, for find_in_windows to go on from
+  /// the current line.
+  IoResult<std::optional<bool>> find_through_slots(std::string_view prefix, std::string_view needle,
+                                                   SearchAhead& ahead, std::string_view& line);
   /// Moves the current line forward over the lines of `ahead`'s slot that holds its separator,
   /// to the one before the first that may begin with the prefix or to the slot's last whole line,
   /// as skip_to_candidate would over a window; returns false, changing nothing, where the slot
