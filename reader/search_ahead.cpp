@@ -2,8 +2,8 @@
 #include "reader/search_ahead.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "reader/byte_find.h"
@@ -14,7 +14,7 @@ namespace {
 
 // The system copies a page of the file fastest onto a page of the buffer; every slot but the
 // first starts on a page of the file, as slot_len and the overlap are whole pages.
-constexpr std::align_val_t buffer_alignment{4096};
+constexpr std::size_t buffer_alignment = 4096;
 
 // How many times a thread that waits for a slot looks at it before it sleeps.
 constexpr int spin_looks = 2000;
@@ -22,7 +22,7 @@ constexpr int spin_looks = 2000;
 }  // namespace
 
 void SearchAhead::AlignedDelete::operator()(char* bytes) const {
-  ::operator delete(bytes, buffer_alignment);
+  std::free(bytes);
 }
 
 std::unique_ptr<SearchAhead> SearchAhead::start(RandomAccessFile& file, std::uint64_t file_len,
@@ -31,6 +31,12 @@ std::unique_ptr<SearchAhead> SearchAhead::start(RandomAccessFile& file, std::uin
   const std::size_t overlap = slot_len / 64;
   auto ahead =
       std::make_unique<SearchAhead>(file, file_len, needle, slot_len, (from + overlap) / slot_len);
+  // The slots' 2 MiB, like the thread, are asked for where a refusal comes back (from malloc, as
+  // operator new ends the run in the report of memory running out): under a memory limit that
+  // leaves no room for them, the search goes on alone.
+  if (!ahead->allocate()) {
+    return nullptr;
+  }
   ahead->thread_ = start_thread(ThreadWork{&run_thread, ahead.get()}, stack_len);
   if (!ahead->thread_) {
     return nullptr;
@@ -48,11 +54,18 @@ SearchAhead::SearchAhead(RandomAccessFile& file, std::uint64_t file_len, std::st
       // on from slot to slot without reading the line again.
       overlap_(slot_len / 64),
       slot_count_((file_len + slot_len - 1) / slot_len),
-      held_from_(first) {
+      held_from_(first) {}
+
+bool SearchAhead::allocate() {
   for (Buffer& buffer : ring_) {
-    buffer.storage.reset(
-        static_cast<char*>(::operator new(slot_len_ + overlap_, buffer_alignment)));
+    const std::size_t size =
+        (slot_len_ + overlap_ + buffer_alignment - 1) / buffer_alignment * buffer_alignment;
+    buffer.storage.reset(static_cast<char*>(std::aligned_alloc(buffer_alignment, size)));
+    if (!buffer.storage) {
+      return false;
+    }
   }
+  return true;
 }
 
 SearchAhead::~SearchAhead() {

@@ -47,8 +47,8 @@ class SearchAhead {
 
   /// Returns the slots of `file`, measured at `file_len` bytes, for `needle` (a line feed and the
   /// prefix), from the slot that holds `from` on, with their thread started by `start`; null when
-  /// no thread can be had, and the caller searches alone. `file` must read from threads and
-  /// outlive the result.
+  /// no thread or no memory for the slots can be had, and the caller searches alone. `file` must
+  /// read from threads and outlive the result.
   static std::unique_ptr<SearchAhead> start(RandomAccessFile& file, std::uint64_t file_len,
                                             std::string_view needle, std::size_t slot_len,
                                             std::uint64_t from, StartThread start_thread);
@@ -89,6 +89,8 @@ class SearchAhead {
     std::atomic<State> state = State::Empty;
   };
 
+  /// Makes every slot's buffer; returns false when the memory cannot be had.
+  bool allocate();
   static void run_thread(void* self);
   /// The thread's loop: takes the next slot while one is free, until stopped.
   void read_ahead();
