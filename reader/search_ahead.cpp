@@ -2,6 +2,7 @@
 #include "reader/search_ahead.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -21,7 +22,7 @@ constexpr int spin_looks = 2000;
 
 }  // namespace
 
-void SearchAhead::AlignedDelete::operator()(char* bytes) const {
+void SearchAhead::FreeBytes::operator()(char* bytes) const {
   std::free(bytes);
 }
 
@@ -58,12 +59,13 @@ SearchAhead::SearchAhead(RandomAccessFile& file, std::uint64_t file_len, std::st
 
 bool SearchAhead::allocate() {
   for (Buffer& buffer : ring_) {
-    const std::size_t size =
-        (slot_len_ + overlap_ + buffer_alignment - 1) / buffer_alignment * buffer_alignment;
-    buffer.storage.reset(static_cast<char*>(std::aligned_alloc(buffer_alignment, size)));
+    buffer.storage.reset(static_cast<char*>(std::malloc(slot_len_ + overlap_ + buffer_alignment)));
     if (!buffer.storage) {
       return false;
     }
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer.storage.get());
+    buffer.bytes =
+        buffer.storage.get() + ((buffer_alignment - address % buffer_alignment) % buffer_alignment);
   }
   return true;
 }
@@ -183,11 +185,11 @@ void SearchAhead::fill(Buffer& buffer, std::uint64_t index) const {
   slot = Slot{.begin = begin, .bytes = {}, .first_line_feed = begin, .stop = begin};
   // A failed or short read answers nothing: the caller's own read of these bytes meets what this
   // one met, and reports it where the search reaches it, and only then.
-  const IoResult<std::size_t> got = file_.read_at(begin, {buffer.storage.get(), planned});
+  const IoResult<std::size_t> got = file_.read_at(begin, {buffer.bytes, planned});
   if (!got) {
     return;
   }
-  const char* bytes = buffer.storage.get();
+  const char* bytes = buffer.bytes;
   slot.bytes = {bytes, *got};
   if (*got != planned) {
     return;

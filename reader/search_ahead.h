@@ -78,11 +78,13 @@ class SearchAhead {
 
  private:
   enum class State { Empty, Reading, Ready };
-  struct AlignedDelete {
+  struct FreeBytes {
     void operator()(char* bytes) const;
   };
   struct Buffer {
-    std::unique_ptr<char, AlignedDelete> storage;
+    std::unique_ptr<char, FreeBytes> storage;
+    /// The storage from its first page boundary on.
+    char* bytes = nullptr;
     Slot slot;
     /// Written under the mutex; read without it too, by a thread that waits a moment before it
     /// sleeps.

@@ -150,7 +150,18 @@ TEST(SearchAheadTest, SlotsPassedOverGiveWhatTheWindowsGiveWithOrWithoutTheThrea
       EXPECT_EQ(plain.slot_reads, 0u);
       const Searched ahead = searched_in_memory(c.content, sizes_with_slots(slot_len), c.prefix);
       EXPECT_EQ(ahead.outcome, plain.outcome);
+#ifndef _WIN32
       EXPECT_GT(ahead.slot_reads, 3u);
+#else
+      // Windows starts no second thread: the search runs alone.
+      EXPECT_EQ(ahead.slot_reads, 0u);
+#endif
+      // The caller reads every slot itself, in file order.
+      WindowSizes idle_start = sizes_with_slots(slot_len);
+      idle_start.start_thread = &idle_thread;
+      const Searched by_the_caller = searched_in_memory(c.content, idle_start, c.prefix);
+      EXPECT_EQ(by_the_caller.outcome, plain.outcome);
+      EXPECT_GT(by_the_caller.slot_reads, 3u);
       WindowSizes failing_start = sizes_with_slots(slot_len);
       failing_start.start_thread = &no_thread;
       const Searched alone = searched_in_memory(c.content, failing_start, c.prefix);
