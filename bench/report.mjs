@@ -400,24 +400,31 @@ for (const [id, sink, peers, title] of sections) {
     continue;
   }
   const withMemory = sink === "null";
+  // A search may use two threads, on two cores: its CPU time (user and system) stands beside
+  // its wall time, and the ratio of the two programs' CPU times beside that of their medians.
+  const withCpu = id.includes("search");
   say(`## ${title}`, "");
   const head = ["file", "tovik"];
+  withCpu && head.push("CPU");
   withMemory && head.push("memory");
   peers.forEach((peer, i) => {
     head.push(peer);
     i === 0 && withMemory && head.push("memory");
     head.push(`tovik / ${peer}`);
+    withCpu && head.push("CPU ratio");
     i === 0 && withMemory && head.push("memory ratio");
   });
   table(
     head,
     rows.map(({ name, results: [ours, ...theirs], peaks }) => {
       const row = [label(name), seconds(ours.median)];
+      withCpu && row.push(seconds(cpu(ours)));
       withMemory && row.push(mib(peaks[0]));
       theirs.forEach((their, i) => {
         row.push(seconds(their.median));
         i === 0 && withMemory && row.push(mib(peaks[1]));
         row.push(ratio(ours.median, their.median));
+        withCpu && row.push(ratio(cpu(ours), cpu(their)));
         i === 0 && withMemory && row.push(ratio(peaks[0], peaks[1]));
       });
       return row;

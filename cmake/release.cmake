@@ -20,10 +20,10 @@ endfunction()
 # the tool, so that a run does not wait for the dynamic loader; a static position-independent
 # executable keeps address-space randomisation. Where the toolchain cannot make one, libstdc++
 # and libgcc alone are linked in. Without TOVIK_STATIC the tool is an ordinary PIE, linked to the
-# system's shared libraries, as a distribution builds it. The sanitizer build stays dynamic: its
+# system's shared libraries, as a distribution builds it. The sanitizer builds stay dynamic: their
 # runtimes need the loader.
 set(TOVIK_STATIC_PIE OFF)
-if(NOT WIN32 AND NOT TOVIK_SANITIZE)
+if(NOT WIN32 AND NOT TOVIK_SANITIZED)
   set(tovik_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
   target_link_options(tovik PRIVATE $<${tovik_optimised}:LINKER:-z,relro,-z,now>)
   tovik_check_after_link(full_relro -DOPTIMISED=${tovik_optimised} -DREADELF=${CMAKE_READELF})

@@ -32,6 +32,10 @@ class RandomAccessFile {
   /// advice the system refuses or cannot take is dropped. A file that takes no advice, as by
   /// default, ignores it.
   virtual void will_need(std::uint64_t /*offset*/, std::uint64_t /*len*/) {}
+
+  /// Returns true when read_at may be called from two threads at once, each call giving the
+  /// bytes of its own offsets; false, as by default, when only one thread may read.
+  virtual bool reads_from_threads() const { return false; }
 };
 
 /// Opens an existing file for reading, letting others read, write and delete it meanwhile; never

@@ -39,6 +39,9 @@ class PosixFile final : public RandomAccessFile {
     return static_cast<std::size_t>(got);
   }
 
+  // A positioned read moves no shared file position.
+  bool reads_from_threads() const override { return true; }
+
   // The kernel reads ahead only forwards; a backward walk asks for the bytes below it this way.
   // The advice returns at once and its result is dropped: a refusal (a file system that takes no
   // advice) leaves every read as it would have been, and a read error the kernel meets while it

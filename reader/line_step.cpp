@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "bytes/byte_find.h"
 #include "bytes/line_feeds.h"
@@ -109,29 +110,73 @@ IoResult<bool> TovikReader::read_line_view(LineStep step, std::string_view& line
 }
 
 IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_view& line) {
+  // An empty prefix matches the first line read, so only a longer one goes on.
+  if (const std::optional<bool> ended = TRY(search_step(prefix, line))) {
+    return *ended;
+  }
   // A line that begins with the prefix follows a line feed that the prefix follows.
   std::string needle = "\n";
   needle += prefix;
-  while (true) {
-    const std::uint64_t reads_before_step = file.reads();
-    TextWalk walk(prefix);
-    if (!TRY(step_forward(&walk))) {
-      return false;
+  // Over a large file a second thread reads and checks the stretches ahead, started once the
+  // first line has not matched, so that a search that ends there starts none.
+  if (std::unique_ptr<SearchAhead> ahead =
+          steps_from_windows() ? file.search_ahead(needle, line_end) : nullptr) {
+    if (const std::optional<bool> found = TRY(find_through_slots(prefix, needle, *ahead, line))) {
+      return *found;
     }
-    // A line that its first bytes show cannot match, whose walk to its end found it valid UTF-8
-    // in the windows, is passed over without being read whole: the search would fail on it only
-    // where it could not be held.
-    if (walk.passed_over(line_end) && !file.changed()) {
-      TRY(room_for_line(line_buffer, static_cast<std::size_t>(line_end - line_begin)));
-    } else {
-      TRY(current_line(line_buffer, reads_before_step, line));
-      if (line.starts_with(prefix)) {
-        return true;
-      }
-    }
-    // An empty prefix matches the first line read, so only a longer one gets here.
-    skip_to_candidate(needle);
   }
+  return find_in_windows(prefix, needle, line);
+}
+
+IoResult<std::optional<bool>> TovikReader::search_step(std::string_view prefix,
+                                                       std::string_view& line) {
+  const std::uint64_t reads_before_step = file.reads();
+  TextWalk walk(prefix);
+  if (!TRY(step_forward(&walk))) {
+    return false;
+  }
+  // A line that its first bytes show cannot match, whose walk to its end found it valid UTF-8
+  // in the windows, is passed over without being read whole: the search would fail on it only
+  // where it could not be held.
+  if (walk.passed_over(line_end) && !file.changed()) {
+    TRY(room_for_line(line_buffer, static_cast<std::size_t>(line_end - line_begin)));
+    return std::nullopt;
+  }
+  TRY(current_line(line_buffer, reads_before_step, line));
+  if (line.starts_with(prefix)) {
+    return true;
+  }
+  return std::nullopt;
+}
+
+IoResult<bool> TovikReader::find_in_windows(std::string_view prefix, std::string_view needle,
+                                            std::string_view& line) {
+  while (true) {
+    skip_to_candidate(needle);
+    if (const std::optional<bool> ended = TRY(search_step(prefix, line))) {
+      return *ended;
+    }
+  }
+}
+
+IoResult<std::optional<bool>> TovikReader::find_through_slots(std::string_view prefix,
+                                                              std::string_view needle,
+                                                              SearchAhead& ahead,
+                                                              std::string_view& line) {
+  while (ahead.worth_it()) {
+    // Slot after slot, while the last whole line of each crosses into the next.
+    bool skipped = false;
+    while (skip_checked_slot(ahead)) {
+      skipped = true;
+    }
+    if (!skipped) {
+      skip_to_candidate(needle);
+    }
+    if (const std::optional<bool> ended = TRY(search_step(prefix, line))) {
+      return *ended;
+    }
+  }
+  return std::nullopt;
 }
 
 IoResult<bool> TovikReader::step_to(LineStep step) {

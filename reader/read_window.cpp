@@ -32,6 +32,15 @@ std::uint64_t align_up(std::uint64_t offset, std::size_t align) {
 // which a copy into it needs to run at full speed.
 constexpr std::size_t seam_align = 64;
 
+// Returns true when `bytes` at `offset` and `held` at `held_begin` differ where both lie.
+bool differ_where_they_meet(std::uint64_t held_begin, std::span<const char> held,
+                            std::uint64_t offset, std::span<const char> bytes) {
+  const std::uint64_t from = std::max(offset, held_begin);
+  const std::uint64_t to = std::min(offset + bytes.size(), held_begin + held.size());
+  return from < to && std::memcmp(bytes.data() + (from - offset), held.data() + (from - held_begin),
+                                  static_cast<std::size_t>(to - from)) != 0;
+}
+
 }  // namespace
 
 static_assert(WindowSizes{}.valid(), "the tool's window sizes must be valid");
@@ -67,11 +76,25 @@ ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t fil
 
 void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
                                    std::span<const char> bytes) {
-  const std::uint64_t from = std::max(offset, window.begin);
-  const std::uint64_t to = std::min(offset + bytes.size(), window.begin + window.len);
-  if (from < to &&
-      std::memcmp(bytes.data() + (from - offset), window.data() + (from - window.begin),
-                  static_cast<std::size_t>(to - from)) != 0) {
+  if (differ_where_they_meet(window.begin, {window.data(), window.len}, offset, bytes)) {
+    changed_ = true;
+  }
+}
+
+std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle, std::uint64_t from) {
+  if (!windowed_ || file_len_ < sizes_.search_ahead_from || !file_->reads_from_threads()) {
+    return nullptr;
+  }
+  return SearchAhead::start(*file_, file_len_, needle, sizes_.search_slot_len, from,
+                            sizes_.start_thread);
+}
+
+void ReadWindow::compare_read(std::uint64_t offset, std::span<const char> bytes,
+                              const SearchAhead::Slot* other) {
+  for (const Window& window : windows_) {
+    compare_with_held(window, offset, bytes);
+  }
+  if (other != nullptr && differ_where_they_meet(other->begin, other->bytes, offset, bytes)) {
     changed_ = true;
   }
 }

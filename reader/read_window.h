@@ -11,6 +11,8 @@
 
 #include "error/io_error.h"
 #include "platform/file.h"
+#include "platform/thread.h"
+#include "reader/search_ahead.h"
 
 namespace tovik {
 
@@ -20,19 +22,25 @@ namespace tovik {
 /// later one twice the one before, up to `window_len`. Reads repeat held bytes, as the tool's do,
 /// where chunks are no longer than the first fill and later fills hold two blocks and a chunk. A
 /// backward walk asks the file for up to `read_ahead_len` bytes below its window before it reads
-/// them (see ReadWindow).
+/// them (see ReadWindow). A search over a file of `search_ahead_from` bytes or more, whose file
+/// reads from threads, is read ahead in slots of `search_slot_len` on a thread that
+/// `start_thread` gives (see SearchAhead); tests make both small, and stand in a failing start.
 struct WindowSizes {
   std::size_t align = 4096;
   std::size_t first_fill_len = 4096;
   std::size_t window_len = std::size_t{64} * 1024;
   std::size_t read_ahead_len = std::size_t{8} << 20;
+  std::uint64_t search_ahead_from = std::uint64_t{2} << 20;
+  std::size_t search_slot_len = std::size_t{256} * 1024;
+  StartThread start_thread = &tovik::start_thread;
 
-  /// Returns true when all three are powers of two and align <= first_fill_len <= window_len,
-  /// which the placing of fills relies on.
+  /// Returns true when the sizes are powers of two, align <= first_fill_len <= window_len, and a
+  /// slot holds at least 64 bytes, which the placing of fills and slots relies on.
   [[nodiscard]] constexpr bool valid() const {
     return std::has_single_bit(align) && std::has_single_bit(first_fill_len) &&
            std::has_single_bit(window_len) && align <= first_fill_len &&
-           first_fill_len <= window_len;
+           first_fill_len <= window_len && std::has_single_bit(search_slot_len) &&
+           search_slot_len >= 64;
   }
 };
 
@@ -134,6 +142,17 @@ class ReadWindow {
   /// Returns how many reads of the file have been asked for so far: bytes served while it stays
   /// the same all come from windows held all along, each as one read of the file gave them.
   [[nodiscard]] std::uint64_t reads() const { return reads_; }
+
+  /// Returns the slots of a search for `needle` (a line feed and the prefix) from `from` on, read
+  /// ahead on a second thread; null where the file is not windowed, shorter than the sizes'
+  /// search_ahead_from, does not read from threads, or no thread can be had.
+  [[nodiscard]] std::unique_ptr<SearchAhead> search_ahead(std::string_view needle,
+                                                          std::uint64_t from);
+
+  /// Marks the file changed when `bytes`, read at `offset` apart from the windows, differ from
+  /// what a window or `other` holds at the same offsets.
+  void compare_read(std::uint64_t offset, std::span<const char> bytes,
+                    const SearchAhead::Slot* other);
 
   /// Returns true once a read has given other bytes than an earlier read gave at the same offsets
   /// and a window still held: the file was rewritten in between, and bytes from the two reads may

@@ -200,6 +200,20 @@ class TovikReader {
   /// Makes sure the current line of `size` bytes could be held in `storage`, letting its old
   /// storage go first when too small. Fails with Other when the line does not fit in memory.
   IoResult<void> room_for_line(std::string& storage, std::size_t size) const;
+  /// Takes one Forward step of a search for `prefix` and returns true when its line begins with
+  /// the prefix (in `line`), false at the end of the file, and nothing when the search goes on. A
+  /// line that its first bytes rule out and that its walk found valid is passed over unread.
+  /// Fails as the step and current_line.
+  IoResult<std::optional<bool>> search_step(std::string_view prefix, std::string_view& line);
+  /// Steps forward from the current line, which does not begin with the prefix that `needle` (a
+  /// line feed and the prefix) holds, to the first line that does, as find_forward does.
+  IoResult<bool> find_in_windows(std::string_view prefix, std::string_view needle,
+                                 std::string_view& line);
+  /// As find_in_windows, passing over the slots of `ahead` where they answer, until the search
+  /// ends or they are no longer worth it: then returns nothing, for find_in_windows to go on from
+  /// the current line.
+  IoResult<std::optional<bool>> find_through_slots(std::string_view prefix, std::string_view needle,
+                                                   SearchAhead& ahead, std::string_view& line);
   /// Returns `storage` sized to `size` bytes, to be written; its old storage is let go first when
   /// too small. Fails with Other when the current line does not fit in memory.
   IoResult<std::span<char>> line_storage(std::string& storage, std::size_t size) const;
@@ -266,6 +280,12 @@ class TovikReader {
   /// prefix that `needle` (a line feed and the prefix) holds, to the one before the first that
   /// may. Only a window whose lines are valid UTF-8 is passed over; reads nothing.
   void skip_to_candidate(std::string_view needle);
+  /// Moves the current line forward over the lines of `ahead`'s slot that holds its separator,
+  /// to the one before the first that may begin with the prefix or to the slot's last whole line,
+  /// as skip_to_candidate would over a window; returns false, changing nothing, where the slot
+  /// answers nothing there, and where it disagrees with the bytes held before it (the file
+  /// changed: the next step reports it).
+  bool skip_checked_slot(SearchAhead& ahead);
 
   /// The file, and the windows of it that serve the scans.
   ReadWindow file;

@@ -109,4 +109,47 @@ void TovikReader::skip_to_candidate(std::string_view needle) {
   on_first_line = false;
 }
 
+bool TovikReader::skip_checked_slot(SearchAhead& ahead) {
+  // After a read that disagreed with one before it, the next step reports the change.
+  if (line_end == file_len || file.changed()) {
+    return false;
+  }
+  const SearchAhead::Slot* slot = ahead.slot_for(line_end);
+  if (slot == nullptr) {
+    return false;
+  }
+  const ReadWindow::WindowBytes held{slot->begin, slot->bytes};
+  const auto at = static_cast<std::size_t>(line_end - held.begin);
+  const char* bytes = held.bytes.data();
+  if (at >= held.bytes.size()) {
+    return false;
+  }
+  // The current line's separator: a line feed at its end, or after a carriage return there.
+  std::uint64_t separator = line_end;
+  if (bytes[at] != line_feed) {
+    if (bytes[at] != carriage_return || at + 1 == held.bytes.size() || bytes[at + 1] != line_feed) {
+      return false;
+    }
+    separator = line_end + 1;
+  }
+  if (separator < slot->first_line_feed || separator >= slot->stop) {
+    return false;
+  }
+  // The slot was read apart from the windows and the slot before it, which found the current
+  // line: where they hold the same bytes, they must agree, or the lines passed over may come from
+  // another version of the file than the current line.
+  file.compare_read(held.begin, held.bytes, ahead.slot_before());
+  if (file.changed()) {
+    return false;
+  }
+  const char* from = bytes + (separator + 1 - held.begin);
+  const char* stop = bytes + (slot->stop - held.begin);
+  const char* before = find_last(from, static_cast<std::size_t>(stop - from), line_feed);
+  const char* start = before != nullptr ? before + 1 : from;
+  line_begin = held.begin + static_cast<std::uint64_t>(start - bytes);
+  line_end = end_before_separator(held, start, stop);
+  on_first_line = false;
+  return true;
+}
+
 }  // namespace tovik

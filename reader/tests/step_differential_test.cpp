@@ -199,9 +199,21 @@ void search_alike(Walked& expected, Walked& tried, std::string_view prefix,
 }
 
 TEST(StepDifferentialTest, SearchesThatSkipGiveWhatSteppingLineByLineGives) {
+  // The last two read ahead on a second thread, in slots whose overlap is one byte and four, so
+  // that a search goes from slot to slot over some lines and hands back to its windows at others.
   const WindowSizes windows[] = {{.align = 1, .first_fill_len = 1, .window_len = 16},
                                  {.align = 4, .first_fill_len = 8, .window_len = 512},
-                                 {.align = 16, .first_fill_len = 64, .window_len = 256}};
+                                 {.align = 16, .first_fill_len = 64, .window_len = 256},
+                                 {.align = 1,
+                                  .first_fill_len = 1,
+                                  .window_len = 16,
+                                  .search_ahead_from = 0,
+                                  .search_slot_len = 64},
+                                 {.align = 16,
+                                  .first_fill_len = 64,
+                                  .window_len = 256,
+                                  .search_ahead_from = 0,
+                                  .search_slot_len = 256}};
   for (std::size_t chunk_len = 1; chunk_len <= 300; ++chunk_len) {
     std::mt19937 random(static_cast<std::uint32_t>(chunk_len) + 1000);
     for (int file = 0; file < 3; ++file) {

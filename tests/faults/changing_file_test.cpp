@@ -57,7 +57,11 @@ if [[ -z $stopped ]]; then
 fi
 eval "$change"
 kill -CONT "$stopped"
-cat <&3 >/dev/null
+# strace counts the calls of each thread apart: a search's second thread is stopped at its own
+# call number $count too, after the change, and goes on at once.
+while read -r pid event <&3; do
+  [[ $event == "--- stopped by SIGSTOP ---" ]] && kill -CONT "$pid"
+done
 wait "$tracer"
 )";
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/file_state_posix.h"
+#include "tests/support/numbered_lines.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/tool_case.h"
@@ -145,6 +146,36 @@ TEST_F(MemoryFaultTest, MemoryShortFromTheStartEndsInTheReportNeverInAnAbort) {
       EXPECT_GT(reports, 0u);
     }
   }
+}
+
+// A search over a file large enough for a second thread needs no more memory than one over a
+// small file: under a limit that leaves no room for the thread's slots and stack, it searches
+// alone, with the same result, rather than run out.
+TEST_F(MemoryFaultTest, ASearchWithoutRoomForASecondThreadSearchesAlone) {
+  const auto lines_ending_in_a_match = [](std::size_t count) {
+    std::vector<std::string> lines = numbered_lines(count);
+    lines.back() = "TOVIK here";
+    return joined(lines, "\n");
+  };
+  // 4 MiB, and 1 MiB, below the size at which a search takes a second thread.
+  const std::filesystem::path large = dir.write("large.txt", lines_ending_in_a_match(65536));
+  const std::filesystem::path small = dir.write("small.txt", lines_ending_in_a_match(16384));
+  const std::vector<std::string> words = {"search", "TOVIK"};
+  // The least limit, in KiB, under which the search prints its match.
+  const auto least_limit = [&](const std::filesystem::path& path) {
+    std::uint64_t fails = 0;
+    std::uint64_t succeeds = 1 << 20;
+    while (succeeds - fails > 1) {
+      const std::uint64_t middle = (fails + succeeds) / 2;
+      const RunResult run = run_limited(path, words, std::to_string(middle));
+      (run.exit_status == 0 && run.output == "TOVIK here\n" ? succeeds : fails) = middle;
+    }
+    return succeeds;
+  };
+  const std::uint64_t alone = least_limit(small);
+  const std::uint64_t threaded = least_limit(large);
+  // The slots alone take 2 MiB; a page or two either way is the system's.
+  EXPECT_LE(threaded, alone + 64) << "KiB, against " << alone << " KiB for the small file";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <span>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/thread.h"
 #include "reader/read_window.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
@@ -1049,6 +1051,12 @@ void aim(CommandRun& run, std::string_view content, std::uint64_t at, std::strin
   }
 }
 
+/// A search's second thread that never runs its work: the search reads every slot itself, in file
+/// order, so that a cut after a given read lands in the same place every run.
+std::unique_ptr<tovik::Thread> idle_thread(tovik::ThreadWork /*work*/, std::size_t /*stack_len*/) {
+  return std::make_unique<tovik::Thread>();
+}
+
 /// Returns true when every fill of `window` after a walk's first goes on from a window held and
 /// repeats some of its bytes, as the tool's windows do: whole reads, chunks no longer than the
 /// first fill and shorter than half a window, and later fills of two blocks (of 64 bytes, or the
@@ -1074,7 +1082,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto api = in.ConsumeEnum<LineApi>();
   const auto chunk_len = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   const auto per_read = in.ConsumeIntegralInRange<std::size_t>(0, 64);
-  // The high bit asks for a window; the low six bits make its sizes, powers of two in order.
+  // The high bit asks for a window; the low six bits make its sizes, powers of two in order; the
+  // next asks for a search read ahead in slots from the first byte, of 64 to 512 bytes.
   const auto window_bits = in.ConsumeIntegral<std::uint8_t>();
   std::optional<tovik::WindowSizes> window;
   if (window_bits & 0x80) {
@@ -1083,6 +1092,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window = tovik::WindowSizes{.align = align,
                                 .first_fill_len = first_fill_len,
                                 .window_len = first_fill_len << ((window_bits >> 4) & 3)};
+    if (window_bits & 0x40) {
+      window->search_ahead_from = 0;
+      window->search_slot_len = std::size_t{64} << (window_bits & 3);
+      window->start_thread = &idle_thread;
+    }
   }
   std::array<std::uint64_t, 8> probe_values{};
   const std::span<std::uint64_t> probes(probe_values.data(),

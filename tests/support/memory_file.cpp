@@ -14,6 +14,7 @@ IoResult<std::uint64_t> MemoryFile::seek_to_end() {
 }
 
 IoResult<std::size_t> MemoryFile::read_at(std::uint64_t offset, std::span<char> into) {
+  const std::lock_guard lock(log_->mutex);
   const std::size_t index = log_->read_count++;
   if (log_->record_reads) {
     log_->reads.emplace_back(offset, into.size());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 namespace tovik::testing {
 
 /// What a MemoryFile has seen, shared with the test after the reader has taken the file over.
+/// The file's reads hold `mutex` while they look at and change it, as they may come from two
+/// threads; a test reads it once the reader is done.
 struct MemoryFileLog {
+  std::mutex mutex;
   /// The content; a test may change it after construction to play another process.
   std::string content;
   /// The content starts this far into the file; the bytes before it are zeros, as in a sparse
@@ -58,8 +62,10 @@ class MemoryFile final : public RandomAccessFile {
   IoResult<std::uint64_t> seek_to_end() override;
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<char> into) override;
   void will_need(std::uint64_t offset, std::uint64_t len) override {
+    const std::lock_guard lock(log_->mutex);
     log_->advice.push_back({.offset = offset, .len = len, .reads_before = log_->read_count});
   }
+  bool reads_from_threads() const override { return true; }
 
  private:
   std::shared_ptr<MemoryFileLog> log_;

@@ -186,13 +186,19 @@ std::size_t every_change_is_seen(const std::string& original, const std::string&
     const Outcome after =
         run_command(changed_seen, measured, command, sizes, std::nullopt, changed_seen);
     EXPECT_GT(before.reads, 0u);
+    // A search over slots read on a second thread reads in no fixed order, and may read ahead of
+    // where it stops: a change before a read that the search never takes in changes nothing.
+    const bool two_threads = command.run == &run_search && sizes.search_ahead_from <= measured;
     for (std::size_t read = 0; read <= before.reads; ++read) {
       const Outcome run = run_command(original, measured, command, sizes, read, changed);
+      if (two_threads && read > 0 && run.output == before.output && run.report == before.report) {
+        continue;
+      }
       if (read == 0) {
         // Every read met the changed file: its output, as a run over it alone gives it.
         EXPECT_EQ(run.output, after.output) << "changed before read " << read;
         EXPECT_EQ(run.report, after.report) << "changed before read " << read;
-      } else if (read == before.reads) {
+      } else if (read == before.reads && !two_threads) {
         // No read met it.
         EXPECT_EQ(run.output, before.output) << "changed before read " << read;
         EXPECT_EQ(run.report, before.report) << "changed before read " << read;
@@ -224,6 +230,13 @@ void walks_agree_with_the_model(const std::string& content, const WindowSizes& s
 // Small windows put many of their edges among short lines, and lines longer than a window, which
 // are read from the file itself.
 constexpr WindowSizes small_windows{.align = 64, .first_fill_len = 256, .window_len = 1024};
+// With slots of 4 KiB for a search of any length of file: their overlap of 64 bytes holds about
+// half the lines whole, so that the search goes from slot to slot and back to its windows.
+constexpr WindowSizes small_windows_and_slots{.align = 64,
+                                              .first_fill_len = 256,
+                                              .window_len = 1024,
+                                              .search_ahead_from = 0,
+                                              .search_slot_len = 4096};
 
 TEST(ChangedFileTest, ARewriteOrShiftBeforeAnyReadEndsInTheReportOrOneVersionsLines) {
   std::mt19937 random(29);
@@ -239,6 +252,8 @@ TEST(ChangedFileTest, ARewriteOrShiftBeforeAnyReadEndsInTheReportOrOneVersionsLi
        small_windows},
       {"short lines and one longer than a window, the tool's windows",
        varied_lines(random, 200'000, 70'000, 400, true), WindowSizes{}},
+      {"CRLF and LF lines, a search read ahead in slots on a second thread",
+       varied_lines(random, 20000, 1500, 13, true), small_windows_and_slots},
   };
   for (const File& file : files) {
     ASSERT_TRUE(neighbours_differ(file.content)) << file.what;
