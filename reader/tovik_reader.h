@@ -155,8 +155,10 @@ class TovikReader {
     };
     explicit TextWalk(std::string_view searched) : prefix(searched) {}
     /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
-    /// line that starts at `line_start`.
-    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to);
+    /// line that starts at `line_start`; those inside `valid`, the window's run of whole lines
+    /// checked already, need no check of their own.
+    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to,
+              std::optional<ReadWindow::ValidRun> valid);
     /// Returns true when the line that ends at `end` cannot match and is valid UTF-8. The last
     /// piece may hold the carriage return of its separator, as ASCII as the line feed.
     bool passed_over(std::uint64_t end) const {

@@ -151,7 +151,10 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
     }
     const std::optional<std::uint64_t> found = first_line_feed(*held, from);
     if (walk != nullptr) {
-      walk->take(*held, line_begin, found.value_or(held->end()));
+      // The window whose line feed ends the line has its run of whole lines checked once, for
+      // the search that goes on from there: the line may lie inside it.
+      walk->take(*held, line_begin, found.value_or(held->end()),
+                 found ? file.valid_lines_at(from) : std::nullopt);
     }
     if (found) {
       if (*found == line_begin) {
@@ -172,7 +175,7 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
 }
 
 void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint64_t line_start,
-                                 std::uint64_t to) {
+                                 std::uint64_t to, std::optional<ReadWindow::ValidRun> valid) {
   if (state == State::Candidate || state == State::Unknown) {
     return;
   }
@@ -185,8 +188,8 @@ void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint6
     state = State::Unknown;
     return;
   }
-  const std::string_view piece(held.bytes.data() + (checked_to - held.begin),
-                               static_cast<std::size_t>(to - checked_to));
+  std::string_view piece(held.bytes.data() + (checked_to - held.begin),
+                         static_cast<std::size_t>(to - checked_to));
   if (state == State::Undecided) {
     // The first piece holds the line's first bytes: a line that differs from the prefix in them
     // cannot match, and one that does not is a candidate, read whole as ever.
@@ -197,10 +200,15 @@ void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint6
     }
     state = State::Checking;
   }
-  if (const auto checked = check_utf8(piece)) {
+  if (valid && checked_to >= valid->begin && to <= valid->end) {
     checked_to = to;
-  } else if (checked.error().error_len == 0) {
-    checked_to += checked.error().valid_up_to;
+    return;
+  }
+  // The check stops before a character that the window's end cuts, rather than have the check
+  // that fails walk the whole piece to find where: the next piece starts with it.
+  piece = piece.substr(0, before_cut_sequence(piece));
+  if (check_utf8(piece)) {
+    checked_to += piece.size();
   } else {
     // The line is not valid UTF-8: it is read whole, and its check reports where it breaks.
     state = State::Unknown;

@@ -218,6 +218,20 @@ std::expected<void, Utf8Error> check_utf8(std::string_view text) {
       locate_fault(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
+std::size_t before_cut_sequence(std::string_view text) {
+  // A sequence takes at most four bytes: the first byte back from the end that is no continuation
+  // byte, among the last four, leads the sequence that the end may cut.
+  const std::size_t size = text.size();
+  for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
+    const auto byte = static_cast<unsigned char>(text[size - back]);
+    if ((byte & 0xC0) != 0x80) {
+      const std::size_t announced = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      return announced > back ? size - back : size;
+    }
+  }
+  return size;
+}
+
 DecodedCharacter decode_utf8(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {

@@ -24,6 +24,11 @@ struct Utf8Error {
 /// Returns nothing when `text` is well-formed UTF-8, else the first place where it is not.
 [[nodiscard]] std::expected<void, Utf8Error> check_utf8(std::string_view text);
 
+/// Returns how many of `text`'s bytes come before a sequence that its end cuts short: a lead among
+/// its last bytes followed by fewer continuation bytes than it announces. All of them where it ends
+/// otherwise, well-formed or not.
+[[nodiscard]] std::size_t before_cut_sequence(std::string_view text);
+
 /// One code point and the number of bytes its sequence takes.
 struct DecodedCharacter {
   char32_t code_point = 0;

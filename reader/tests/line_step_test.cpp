@@ -437,6 +437,40 @@ TEST(FindForwardTest, LongLinesPassedOverAreCheckedInTheirWindowsAndReadOnce) {
   }
 }
 
+// Lines that cross a window's edge are checked in pieces, a piece inside the checked run of
+// whole lines of its window taken as checked: a bad byte at every place of a file of lines of
+// two-byte characters, window edges cutting lines and characters, gives what stepping gives.
+TEST(FindForwardTest, LinesAcrossWindowEdgesAreCheckedWhereverABadByteLies) {
+  std::string content;
+  for (int i = 0; content.size() < 3000; ++i) {
+    // Now and then a line longer than half a window or a whole one, which a fill repeats only the
+    // end of.
+    const std::size_t characters = i % 5 == 2 ? 60 + 45 * static_cast<std::size_t>(i % 3) : 1;
+    content += std::string(static_cast<std::size_t>(i % 7), 'a');
+    for (std::size_t c = 0; c < characters; ++c) {
+      content += "\xc3\xa9";
+    }
+    content += i % 3 == 0 ? "\r\n" : "\n";
+  }
+  content += "match\n";
+  const WindowSizes small{.align = 16, .first_fill_len = 64, .window_len = 256};
+  for (std::size_t bad = 0; bad + 6 < content.size(); ++bad) {
+    if (content[bad] == '\n') {
+      continue;
+    }
+    std::string with_bad = content;
+    with_bad[bad] = '\xff';
+    const std::string expected = first_match_stepping(with_bad, "match");
+    TovikReader reader = make_reader(with_bad, default_chunk_len, nullptr, no_draws, small);
+    std::string_view line;
+    const IoResult<bool> found = reader.find_forward("match", line);
+    const std::string got = !found   ? step_text(std::unexpected(found.error()))
+                            : *found ? std::string(line)
+                                     : "<no line>";
+    EXPECT_EQ(got, expected) << "bad byte at " << bad;
+  }
+}
+
 // The storage of a line is kept for the next one that fits it; a line that fails leaves the string
 // empty, so no bytes of it are handed on.
 TEST(ReadLineTest, ReadingIntoOneStringReusesItsStorageAndEmptiesItOnFailure) {

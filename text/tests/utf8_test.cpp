@@ -104,6 +104,36 @@ TEST(Utf8Test, IllFormedSequencesReportIndexAndMaximalSubpart) {
   }
 }
 
+// A text cut anywhere in well-formed UTF-8 ends in a whole sequence or in one begun and cut short:
+// the bytes before the cut sequence are what the check calls well-formed so far. Texts that end in
+// bytes no sequence completes keep them all, for the check to report.
+TEST(Utf8Test, BeforeCutSequenceLeavesOutJustTheSequenceTheEndCuts) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z\xEF\xBF\xBD\xF4\x8F\xBF\xBF";
+  for (std::size_t len = 0; len <= text.size(); ++len) {
+    const std::string_view cut = std::string_view(text).substr(0, len);
+    const auto checked = check_utf8(cut);
+    const std::size_t want = checked ? len : checked.error().valid_up_to;
+    ASSERT_TRUE(checked || checked.error().error_len == 0) << len;
+    EXPECT_EQ(before_cut_sequence(cut), want) << ::testing::PrintToString(std::string(cut));
+  }
+  struct Case {
+    std::string_view bytes;
+    std::size_t before;
+  };
+  const Case cases[] = {
+      {"\x80\x80\x80\x80", 4},      // continuations only: nothing to cut
+      {"a\x80", 2},                 // a continuation after ASCII
+      {"\xC3\xA9\xA9", 3},          // more continuations than the lead announces
+      {"\xF0\x9F\x98\x80\x80", 5},  // five back, past any sequence's length
+      {"a\xF8\x80", 1},             // a byte that leads no sequence, counted as a long lead
+      {"a\xE0\x80", 1},             // begun as no sequence may be: the next piece's check finds it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(before_cut_sequence(c.bytes), c.before)
+        << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 // The ASCII runs are skipped 32, 8 and 1 bytes at a time, before and between other sequences: a
 // fault placed after every length of run, behind well-formed text of each kind, is found at its
 // own index with its own length, and the text without the fault passes.
