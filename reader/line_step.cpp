@@ -115,7 +115,7 @@ IoResult<bool> TovikReader::find_forward(std::string_view prefix, std::string_vi
     return *ended;
   }
   // A line that begins with the prefix follows a line feed that the prefix follows.
-  std::string needle = "\n";
+  std::string needle(1, line_feed);
   needle += prefix;
   // Over a large file a second thread reads and checks the stretches ahead, started once the
   // first line has not matched, so that a search that ends there starts none.
