@@ -32,6 +32,11 @@ class RandomAccessFile {
   /// advice the system refuses or cannot take is dropped. A file that takes no advice, as by
   /// default, ignores it.
   virtual void will_need(std::uint64_t /*offset*/, std::uint64_t /*len*/) {}
+
+  /// Tells the system that the file is being read in order, from lower offsets to higher, so that
+  /// it may read further ahead of the reads than it would. Never fails, as will_need; a file that
+  /// takes no advice, as by default, ignores it.
+  virtual void will_read_in_order() {}
 };
 
 /// Opens an existing file for reading, letting others read, write and delete it meanwhile; never

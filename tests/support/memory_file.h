@@ -48,6 +48,8 @@ struct MemoryFileLog {
     std::size_t reads_before = 0;
   };
   std::vector<Advice> advice;
+  /// Before each will_read_in_order call, how many reads came before it.
+  std::vector<std::size_t> in_order_advice;
 };
 
 class MemoryFile final : public RandomAccessFile {
@@ -60,6 +62,7 @@ class MemoryFile final : public RandomAccessFile {
   void will_need(std::uint64_t offset, std::uint64_t len) override {
     log_->advice.push_back({.offset = offset, .len = len, .reads_before = log_->read_count});
   }
+  void will_read_in_order() override { log_->in_order_advice.push_back(log_->read_count); }
 
  private:
   std::shared_ptr<MemoryFileLog> log_;
