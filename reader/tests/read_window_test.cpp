@@ -310,6 +310,7 @@ TEST(ReadWindowTest, AForwardWalkTellsTheFileOnceThatItIsReadInOrder) {
   // `count` chunks from `from` on, upwards or downwards.
   const auto walk = [&](std::uint64_t from, std::uint64_t count, bool upwards) {
     std::vector<std::uint64_t> offsets;
+    offsets.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
       offsets.push_back(upwards ? from + i * chunk : from - i * chunk);
     }
