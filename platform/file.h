@@ -36,6 +36,11 @@ class RandomAccessFile {
   /// Returns true when read_at may be called from two threads at once, each call giving the
   /// bytes of its own offsets; false, as by default, when only one thread may read.
   virtual bool reads_from_threads() const { return false; }
+
+  /// Tells the system that the file is being read in order, from lower offsets to higher, so that
+  /// it may read further ahead of the reads than it would. Never fails, as will_need; a file that
+  /// takes no advice, as by default, ignores it.
+  virtual void will_read_in_order() {}
 };
 
 /// Opens an existing file for reading, letting others read, write and delete it meanwhile; never

@@ -56,6 +56,12 @@ class PosixFile final : public RandomAccessFile {
                           POSIX_FADV_WILLNEED);
   }
 
+  // Doubles the kernel's read-ahead window for this file and nothing else: one call, which looks
+  // up no page, so a walk through the page cache pays nothing for it. A forward walk of a file
+  // out of the cache keeps the device busier for it (bench/findings.md); asking ahead with
+  // WILLNEED, as the backward walk does, cost such a walk twice its time.
+  void will_read_in_order() override { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
  private:
   // Whether the byte at `offset` can be read without waiting for the device: a read that may not
   // wait fails instead. A kernel older than such reads (4.14) says no.

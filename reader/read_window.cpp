@@ -85,6 +85,11 @@ std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle, s
   if (!windowed_ || file_len_ < sizes_.search_ahead_from || !file_->reads_from_threads()) {
     return nullptr;
   }
+  // The slots read the rest of the file in order, a forward walk of its own.
+  if (!told_in_order_) {
+    file_->will_read_in_order();
+    told_in_order_ = true;
+  }
   return SearchAhead::start(*file_, file_len_, needle, sizes_.search_slot_len, from,
                             sizes_.start_thread);
 }
@@ -186,6 +191,7 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   Window& replaced = windows_[1 - kept];
   place(replaced, windows_[kept], offset, wanted);
   ask_ahead(replaced, windows_[kept]);
+  tell_reading_in_order(replaced, windows_[kept]);
   TRY(complete(replaced, offset));
   return replaced.holds(offset) ? make_newest(replaced) : nullptr;
 }
@@ -263,6 +269,24 @@ void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
     file_->will_need(from, to - from);
   }
   asked_from_ = std::min(asked_from_, from);
+}
+
+void ReadWindow::tell_reading_in_order(const Window& filled, const Window& kept) {
+  if (told_in_order_) {
+    return;
+  }
+  // A step forward starts in the window kept or just past it; any other fill, as rand's jump to a
+  // line elsewhere or a step down, starts a walk of its own from its end.
+  if (kept.planned == 0 || filled.begin < kept.begin || filled.begin > kept.begin + kept.planned) {
+    forward_from_ = filled.begin + filled.planned;
+    return;
+  }
+  // As backward, only a walk whose steps have come more than a window tells: start's first lines
+  // and rand's steps over a line say nothing.
+  if (filled.begin + filled.planned > forward_from_ + sizes_.window_len) {
+    file_->will_read_in_order();
+    told_in_order_ = true;
+  }
 }
 
 std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,

@@ -59,7 +59,9 @@ struct WindowSizes {
 /// as it was when their window was read. The system reads ahead only forwards, so a walk backwards
 /// that has come down more than a window tells the file which bytes below it it will read next: as
 /// far below it as it has come, up to read_ahead_len, asked again each time the walk has passed
-/// half of what it asked for.
+/// half of what it asked for. The system reads ahead of a walk forwards by itself; once such a walk
+/// has come more than a window, the file is told that it is read in order, so that the system
+/// reads further ahead.
 class ReadWindow {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
@@ -220,6 +222,10 @@ class ReadWindow {
   /// the file for the bytes below it that the walk will read next, when it is time to ask again;
   /// any other fill starts a new walk.
   void ask_ahead(const Window& filled, const Window& kept);
+  /// After `filled` has been placed against `kept`: where it goes on forward from kept and the
+  /// forward walk it belongs to has come more than a window by its steps, tells the file, once,
+  /// that it is read in order; any other fill starts a new forward walk.
+  void tell_reading_in_order(const Window& filled, const Window& kept);
   /// Marks the file changed when `bytes`, just read at `offset`, differ from those `window` holds
   /// at the same offsets.
   void compare_with_held(const Window& window, std::uint64_t offset, std::span<const char> bytes);
@@ -238,6 +244,11 @@ class ReadWindow {
   /// down), and the lowest offset it has asked the file for so far.
   std::uint64_t walk_from_ = 0;
   std::uint64_t asked_from_ = 0;
+  /// Where the forward walk now under way started (the end of the last fill that was no step
+  /// forward), and whether the file has been told that it is
+  /// read in order, which holds for the rest of its reads.
+  std::uint64_t forward_from_ = 0;
+  bool told_in_order_ = false;
   bool changed_ = false;
 };
 

@@ -299,6 +299,59 @@ TEST(ReadWindowTest, ABackwardWalkAsksAheadForTheBytesItReadsNext) {
   }
 }
 
+// A forward walk tells the file once that it is read in order, as soon as its fills come more
+// than a window past its first; a walk that stays within a window, a backward walk
+// and random steps, whose reads the system need not read ahead of, tell it nothing.
+TEST(ReadWindowTest, AForwardWalkTellsTheFileOnceThatItIsReadInOrder) {
+  constexpr WindowSizes sizes{
+      .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 8192};
+  const std::string content = random_bytes(100'000, 8);
+  const std::size_t chunk = 40;
+  // `count` chunks from `from` on, upwards or downwards.
+  const auto walk = [&](std::uint64_t from, std::uint64_t count, bool upwards) {
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      offsets.push_back(upwards ? from + i * chunk : from - i * chunk);
+    }
+    return offsets;
+  };
+  const struct {
+    const char* walk;
+    std::vector<std::uint64_t> offsets;
+    bool tells;
+  } cases[] = {
+      {"forwards over the file", walk(0, 2'500, true), true},
+      {"forwards from the middle", walk(50'000, 750, true), true},
+      {"forwards within a window", walk(0, 10, true), false},
+      {"backwards over the file", walk(99'960, 2'500, false), false},
+      // rand's step: a scan back to the line's start and on to its end, here and there.
+      {"random steps", {9'000, 8'960, 8'920, 9'040, 3'000, 2'960, 3'040, 75'000, 74'960}, false},
+  };
+  for (const auto& [name, offsets, tells] : cases) {
+    SCOPED_TRACE(name);
+    auto [window, log] = window_over(content, sizes);
+    for (const std::uint64_t at : offsets) {
+      ASSERT_EQ(read_fully(*window, at, chunk), content.substr(at, chunk)) << at;
+    }
+    ASSERT_EQ(log->in_order_advice.size(), tells ? 1U : 0U);
+    if (!tells) {
+      continue;
+    }
+    // Told just before the fill that takes the walk more than a window past its first fill, so
+    // that the system reads on ahead of that fill.
+    const std::size_t told_after = log->in_order_advice.front();
+    ASSERT_LT(told_after, log->reads.size());
+    const std::uint64_t walk_from = log->reads.front().first + log->reads.front().second;
+    for (std::size_t read = 0; read < told_after; ++read) {
+      EXPECT_LE(log->reads[read].first + log->reads[read].second, walk_from + sizes.window_len)
+          << read;
+    }
+    const auto [offset, size] = log->reads[told_after];
+    EXPECT_GT(offset + size, walk_from + sizes.window_len);
+  }
+}
+
 // A backward scan that stops soon after it has come down a window, as rand's over a long line
 // does, has been asked ahead for no more than it read.
 TEST(ReadWindowTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {

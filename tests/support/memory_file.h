@@ -52,6 +52,8 @@ struct MemoryFileLog {
     std::size_t reads_before = 0;
   };
   std::vector<Advice> advice;
+  /// Before each will_read_in_order call, how many reads came before it.
+  std::vector<std::size_t> in_order_advice;
 };
 
 class MemoryFile final : public RandomAccessFile {
@@ -66,6 +68,10 @@ class MemoryFile final : public RandomAccessFile {
     log_->advice.push_back({.offset = offset, .len = len, .reads_before = log_->read_count});
   }
   bool reads_from_threads() const override { return true; }
+  void will_read_in_order() override {
+    const std::lock_guard lock(log_->mutex);
+    log_->in_order_advice.push_back(log_->read_count);
+  }
 
  private:
   std::shared_ptr<MemoryFileLog> log_;

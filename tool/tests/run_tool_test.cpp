@@ -405,8 +405,8 @@ TEST(RunToolTest, ThePipeIsWidenedAtTheFirstLineOnly) {
 
 // Only end walks the file backwards, where the system reads nothing ahead unless asked: it asks
 // for the whole file below its first windows, a few MiB at a time, each before it reads them.
-// rand's few reads, and start's and search's walks forwards, which the system reads ahead of by
-// itself, ask nothing.
+// rand's few reads ask nothing; start's and search's walks forwards, which the system reads ahead
+// of by itself, only tell the file once that they read it in order, and start 10 not even that.
 TEST(RunToolTest, OnlyEndAsksTheFileAheadOfItsReads) {
   std::string content;
   for (int i = 0; content.size() < (std::size_t{24} << 20); ++i) {
@@ -429,6 +429,9 @@ TEST(RunToolTest, OnlyEndAsksTheFileAheadOfItsReads) {
     SeededGenerator random = fixed_seed_generator<1>();
     MemoryConsole console;
     ASSERT_EQ(report_outcome(run_tool(command_line, console, open_file, random), console), 0);
+    // A walk over the file forwards tells the file it reads it in order; no other command does.
+    const bool walks_the_file_forwards = words.back() == "4294967295" || words[0] == "search";
+    EXPECT_EQ(log->in_order_advice.size(), walks_the_file_forwards ? 1U : 0U);
     if (words[0] != "end") {
       EXPECT_TRUE(log->advice.empty());
       continue;
