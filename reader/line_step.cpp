@@ -322,7 +322,7 @@ IoResult<void> TovikReader::current_line(std::string& storage, std::uint64_t rea
   const auto size = static_cast<std::size_t>(line_end - line_begin);
   std::span<const char> bytes;
   bool among_valid_lines = false;
-  if (const std::optional<ReadWindow::HeldLine> held = file.held_line(line_begin, size)) {
+  if (const std::optional<WindowedFile::HeldLine> held = file.held_line(line_begin, size)) {
     bytes = held->bytes;
     among_valid_lines = held->among_valid_lines;
   } else if (size > 0) {

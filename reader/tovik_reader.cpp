@@ -10,7 +10,7 @@ namespace tovik {
 static_assert(default_chunk_len <= ChunkBuffer::inline_size,
               "the tool's chunk length must fit ChunkBuffer's inline storage");
 
-TovikReader::TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
+TovikReader::TovikReader(WindowedFile window, std::uint64_t length, std::size_t scan_len,
                          RandomBits& random_source, StepAnswers answers)
     : file(std::move(window)),
       file_len(length),
@@ -33,7 +33,7 @@ IoResult<TovikReader> TovikReader::from_file_with_chunk_len(std::unique_ptr<Rand
   if (length == 0) {
     return std::unexpected(IoError::custom(ErrorKind::UnexpectedEof, "Empty file"));
   }
-  return TovikReader(ReadWindow(std::move(file), length, window), length, chunk_len, random,
+  return TovikReader(WindowedFile(std::move(file), length, window), length, chunk_len, random,
                      answers);
 }
 

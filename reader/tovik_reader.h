@@ -13,8 +13,8 @@
 #include "error/io_error.h"
 #include "platform/file.h"
 #include "reader/line_run.h"
-#include "reader/read_window.h"
 #include "reader/uniform_random.h"
+#include "reader/windowed_file.h"
 
 namespace tovik {
 
@@ -124,7 +124,7 @@ class TovikReader {
   // Tests read this state, and put the reader on a line of their choosing, through the peer.
   friend class testing::ReaderPeer;
 
-  TovikReader(ReadWindow window, std::uint64_t length, std::size_t scan_len,
+  TovikReader(WindowedFile window, std::uint64_t length, std::size_t scan_len,
               RandomBits& random_source, StepAnswers answers);
 
   // The reader works in four tiers, each proved against the one before: the 200-byte scans
@@ -157,8 +157,8 @@ class TovikReader {
     /// Takes the bytes of `held` up to `to`, past where the last piece's check stopped, of the
     /// line that starts at `line_start`; those inside `valid`, the window's run of whole lines
     /// checked already, need no check of their own.
-    void take(const ReadWindow::WindowBytes& held, std::uint64_t line_start, std::uint64_t to,
-              std::optional<ReadWindow::ValidRun> valid);
+    void take(const WindowedFile::WindowBytes& held, std::uint64_t line_start, std::uint64_t to,
+              std::optional<WindowedFile::ValidRun> valid);
     /// Returns true when the line that ends at `end` cannot match and is valid UTF-8. The last
     /// piece may hold the carriage return of its separator, as ASCII as the line feed.
     bool passed_over(std::uint64_t end) const {
@@ -170,7 +170,7 @@ class TovikReader {
   };
 
   // The scans.
-  /// Returns the `len` bytes at `offset`, all before file_len, as ReadWindow::bytes_at gives
+  /// Returns the `len` bytes at `offset`, all before file_len, as WindowedFile::bytes_at gives
   /// them. Fails as it does, and with UnexpectedEof when the file ends before them.
   IoResult<std::span<const char>> bytes_before_length(std::uint64_t offset, std::size_t len,
                                                       std::span<char> scratch);
@@ -235,16 +235,16 @@ class TovikReader {
   }
   /// Returns the window that holds `offset` for a step to search; nothing where none does, or
   /// where steps take no answers from windows.
-  std::optional<ReadWindow::WindowBytes> step_window(std::uint64_t offset) const {
+  std::optional<WindowedFile::WindowBytes> step_window(std::uint64_t offset) const {
     return steps_from_windows() ? file.window_at(offset) : std::nullopt;
   }
   /// As step_window, where no window holds `offset` yet reading first the scan's chunk of
   /// `chunk_size` bytes at `chunk_begin`, which holds it, as the scan reads it; with `whole`
   /// failing as bytes_before_length where the file ends before the chunk does. Fails as the read.
-  IoResult<std::optional<ReadWindow::WindowBytes>> step_window_filled(std::uint64_t offset,
-                                                                      std::uint64_t chunk_begin,
-                                                                      std::size_t chunk_size,
-                                                                      bool whole);
+  IoResult<std::optional<WindowedFile::WindowBytes>> step_window_filled(std::uint64_t offset,
+                                                                        std::uint64_t chunk_begin,
+                                                                        std::size_t chunk_size,
+                                                                        bool whole);
   /// Returns what ends the line before the one that starts at `from_begin`, read from the window
   /// that holds it, filled where none does but a step before found it; nothing where no window
   /// holds it or it tells nothing (see separator_before). Fails as the read of the scan's chunk.
@@ -271,7 +271,7 @@ class TovikReader {
   /// no window, or when the byte before `from_begin` is no line feed though it is not the file's
   /// last.
   std::optional<PassedSeparator> separator_before(std::uint64_t from_begin,
-                                                  const ReadWindow::WindowBytes& held) const;
+                                                  const WindowedFile::WindowBytes& held) const;
   /// Returns the end of the line that starts at line_begin and ends at `passed`, the separator
   /// just before `from_begin`.
   std::uint64_t end_at(PassedSeparator passed, std::uint64_t from_begin) const;
@@ -290,7 +290,7 @@ class TovikReader {
   bool skip_checked_slot(SearchAhead& ahead);
 
   /// The file, and the windows of it that serve the scans.
-  ReadWindow file;
+  WindowedFile file;
   /// Length of the file, taken once at construction.
   std::uint64_t file_len = 0;
   std::size_t chunk_len = default_chunk_len;

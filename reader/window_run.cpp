@@ -12,7 +12,7 @@ namespace {
 
 // Returns the offset in `held` where the line from `start` to the line feed at `separator`, both
 // in its bytes, ends: the byte before the separator is looked at only when it lies in the line.
-std::uint64_t end_before_separator(const ReadWindow::WindowBytes& held, const char* start,
+std::uint64_t end_before_separator(const WindowedFile::WindowBytes& held, const char* start,
                                    const char* separator) {
   const char* end =
       separator > start ? tovik::end_before_separator(separator, separator[-1]) : separator;
@@ -29,8 +29,9 @@ std::uint64_t TovikReader::take_valid_lines_forward(std::uint64_t most, LineRun&
   // The next line starts where a Forward step would find it in the windows; the first line never
   // starts inside a run, which begins after a line feed.
   const std::optional<std::uint64_t> next = next_start_in_window(line_end);
-  const std::optional<ReadWindow::WindowBytes> held = next ? step_window(*next) : std::nullopt;
-  const std::optional<ReadWindow::ValidRun> run = held ? file.valid_lines_at(*next) : std::nullopt;
+  const std::optional<WindowedFile::WindowBytes> held = next ? step_window(*next) : std::nullopt;
+  const std::optional<WindowedFile::ValidRun> run =
+      held ? file.valid_lines_at(*next) : std::nullopt;
   if (!next || !held || !run || *next < run->begin || *next >= run->end) {
     return 0;
   }
@@ -57,8 +58,8 @@ LineRun TovikReader::take_valid_lines_backward() {
   if (from_begin == 0 || file.changed()) {
     return {};
   }
-  const std::optional<ReadWindow::WindowBytes> held = step_window(from_begin - 1);
-  const std::optional<ReadWindow::ValidRun> run =
+  const std::optional<WindowedFile::WindowBytes> held = step_window(from_begin - 1);
+  const std::optional<WindowedFile::ValidRun> run =
       held ? file.valid_lines_at(from_begin - 1) : std::nullopt;
   if (!held || !run || from_begin <= run->begin || from_begin > run->end) {
     return {};
@@ -80,7 +81,7 @@ LineRun TovikReader::take_valid_lines_backward() {
 }
 
 void TovikReader::skip_to_candidate(std::string_view needle) {
-  const std::optional<ReadWindow::WindowBytes> held = step_window(line_end);
+  const std::optional<WindowedFile::WindowBytes> held = step_window(line_end);
   // The lines passed over are those after the current line's separator, which lies at or after
   // the window's first line feed: they are inside its run of whole lines when that is valid.
   if (!held || !file.valid_lines_at(line_end)) {
@@ -118,7 +119,7 @@ bool TovikReader::skip_checked_slot(SearchAhead& ahead) {
   if (slot == nullptr) {
     return false;
   }
-  const ReadWindow::WindowBytes held{slot->begin, slot->bytes};
+  const WindowedFile::WindowBytes held{slot->begin, slot->bytes};
   const auto at = static_cast<std::size_t>(line_end - held.begin);
   const char* bytes = held.bytes.data();
   if (at >= held.bytes.size()) {

@@ -15,7 +15,7 @@ namespace {
 
 // Returns the offset of the first line feed that `held` holds at or after `offset`, which it
 // holds.
-std::optional<std::uint64_t> first_line_feed(const ReadWindow::WindowBytes& held,
+std::optional<std::uint64_t> first_line_feed(const WindowedFile::WindowBytes& held,
                                              std::uint64_t offset) {
   const char* from = held.bytes.data() + (offset - held.begin);
   const auto* found = static_cast<const char*>(
@@ -33,9 +33,9 @@ std::optional<std::uint64_t> first_line_feed(const ReadWindow::WindowBytes& held
 // the offsets as they were for the scans to carry on; those named through_windows go on into the
 // next window, reading the chunk the scan would read where no window holds the next bytes.
 
-IoResult<std::optional<ReadWindow::WindowBytes>> TovikReader::step_window_filled(
+IoResult<std::optional<WindowedFile::WindowBytes>> TovikReader::step_window_filled(
     std::uint64_t offset, std::uint64_t chunk_begin, std::size_t chunk_size, bool whole) {
-  if (std::optional<ReadWindow::WindowBytes> held = step_window(offset)) {
+  if (std::optional<WindowedFile::WindowBytes> held = step_window(offset)) {
     return held;
   }
   if (!steps_from_windows()) {
@@ -57,7 +57,7 @@ IoResult<std::optional<TovikReader::PassedSeparator>> TovikReader::separator_in_
   // read from the file, finds the windows away from the separator that the step before found:
   // the scan's first chunk fills the window that holds it again, so that the walk goes on by
   // windows. The step from the end of the file scans for the last line's end as ever.
-  std::optional<ReadWindow::WindowBytes> held = step_window(from_begin - 1);
+  std::optional<WindowedFile::WindowBytes> held = step_window(from_begin - 1);
   if (!held && from_begin != file_len) {
     const auto scan = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, from_begin));
     held = TRY(step_window_filled(from_begin - 1, from_begin - scan, scan, true));
@@ -86,7 +86,7 @@ std::optional<std::uint64_t> TovikReader::next_start_in_window(std::uint64_t fro
   if (from_end == seen_separator.line_end && file.reads() == seen_separator.reads) {
     return seen_separator.next_start;
   }
-  const std::optional<ReadWindow::WindowBytes> held = step_window(from_end);
+  const std::optional<WindowedFile::WindowBytes> held = step_window(from_end);
   const std::optional<std::uint64_t> found = held ? first_line_feed(*held, from_end) : std::nullopt;
   // The line feed that ends the line left lies at its end, or after a carriage return there. One
   // farther on is read from a file rewritten since that end was found: the scan finds it too,
@@ -103,7 +103,7 @@ bool TovikReader::end_in_window() {
     line_end = file_len;
     return true;
   }
-  const std::optional<ReadWindow::WindowBytes> held = step_window(line_begin);
+  const std::optional<WindowedFile::WindowBytes> held = step_window(line_begin);
   if (!held) {
     return false;
   }
@@ -130,7 +130,7 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
   // scans read.
   const auto scan =
       static_cast<std::size_t>(std::min<std::uint64_t>(chunk_len, file_len - line_begin));
-  std::optional<ReadWindow::WindowBytes> held =
+  std::optional<WindowedFile::WindowBytes> held =
       TRY(step_window_filled(line_begin, line_begin, scan, false));
   if (!held) {
     return find_end_line();
@@ -174,8 +174,8 @@ IoResult<std::uint64_t> TovikReader::end_through_windows(TextWalk* walk) {
   return file_len;
 }
 
-void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint64_t line_start,
-                                 std::uint64_t to, std::optional<ReadWindow::ValidRun> valid) {
+void TovikReader::TextWalk::take(const WindowedFile::WindowBytes& held, std::uint64_t line_start,
+                                 std::uint64_t to, std::optional<WindowedFile::ValidRun> valid) {
   if (state == State::Candidate || state == State::Unknown) {
     return;
   }
@@ -216,7 +216,7 @@ void TovikReader::TextWalk::take(const ReadWindow::WindowBytes& held, std::uint6
 }
 
 std::optional<TovikReader::PassedSeparator> TovikReader::separator_before(
-    std::uint64_t from_begin, const ReadWindow::WindowBytes& held) const {
+    std::uint64_t from_begin, const WindowedFile::WindowBytes& held) const {
   const auto at = static_cast<std::size_t>(from_begin - 1 - held.begin);
   const bool line_feed_ends = held.bytes[at] == line_feed;
   // Only the file's last byte may be another: elsewhere it ended the line the step leaves, and the
@@ -251,7 +251,7 @@ IoResult<std::uint64_t> TovikReader::start_through_windows(std::uint64_t from_be
   std::uint64_t below = from_begin - 1;
   ChunkBuffer chunk(chunk_len);
   while (below > 0) {
-    if (const std::optional<ReadWindow::WindowBytes> held = file.window_at(below - 1)) {
+    if (const std::optional<WindowedFile::WindowBytes> held = file.window_at(below - 1)) {
       const char* bytes = held->bytes.data();
       if (const char* found =
               find_last(bytes, static_cast<std::size_t>(below - held->begin), line_feed)) {

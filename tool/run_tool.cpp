@@ -2,8 +2,8 @@
 #include "tool/run_tool.h"
 
 #include "error/try.h"
-#include "reader/read_window.h"
 #include "reader/tovik_reader.h"
+#include "reader/windowed_file.h"
 #include "tool/command_table.h"
 #include "tool/error_report.h"
 #include "tool/line_output.h"

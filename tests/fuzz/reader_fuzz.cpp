@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "reader/read_window.h"
+#include "reader/windowed_file.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
 #include "tests/support/line_model.h"

@@ -1,5 +1,6 @@
-// The read window: two blocks of the file in memory, refilled one positioned read at a time.
-#include "reader/read_window.h"
+// The windowed file: the reader's file with two blocks of it in memory, refilled one positioned
+// read at a time.
+#include "reader/windowed_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,19 +48,19 @@ static_assert(WindowSizes{}.valid(), "the tool's window sizes must be valid");
 
 // How far `offset`, which the window does not hold, lies from it; an empty window is the
 // farthest.
-std::uint64_t ReadWindow::distance(const Window& window, std::uint64_t offset) {
+std::uint64_t WindowedFile::distance(const Window& window, std::uint64_t offset) {
   if (window.len == 0) {
     return std::numeric_limits<std::uint64_t>::max();
   }
   return offset < window.begin ? window.begin - offset : offset - (window.begin + window.len);
 }
 
-void ReadWindow::AlignedDelete::operator()(char* bytes) const {
+void WindowedFile::AlignedDelete::operator()(char* bytes) const {
   ::operator delete(bytes, buffer_alignment);
 }
 
-ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-                       std::optional<WindowSizes> sizes)
+WindowedFile::WindowedFile(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+                           std::optional<WindowSizes> sizes)
     : file_(std::move(file)),
       file_len_(file_len),
       windowed_(sizes.has_value()),
@@ -74,14 +75,15 @@ ReadWindow::ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t fil
   }
 }
 
-void ReadWindow::compare_with_held(const Window& window, std::uint64_t offset,
-                                   std::span<const char> bytes) {
+void WindowedFile::compare_with_held(const Window& window, std::uint64_t offset,
+                                     std::span<const char> bytes) {
   if (differ_where_they_meet(window.begin, {window.data(), window.len}, offset, bytes)) {
     changed_ = true;
   }
 }
 
-std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle, std::uint64_t from) {
+std::unique_ptr<SearchAhead> WindowedFile::search_ahead(std::string_view needle,
+                                                        std::uint64_t from) {
   if (!windowed_ || file_len_ < sizes_.search_ahead_from || !file_->reads_from_threads()) {
     return nullptr;
   }
@@ -94,8 +96,8 @@ std::unique_ptr<SearchAhead> ReadWindow::search_ahead(std::string_view needle, s
                             sizes_.start_thread);
 }
 
-void ReadWindow::compare_read(std::uint64_t offset, std::span<const char> bytes,
-                              const SearchAhead::Slot* other) {
+void WindowedFile::compare_read(std::uint64_t offset, std::span<const char> bytes,
+                                const SearchAhead::Slot* other) {
   for (const Window& window : windows_) {
     compare_with_held(window, offset, bytes);
   }
@@ -104,8 +106,8 @@ void ReadWindow::compare_read(std::uint64_t offset, std::span<const char> bytes,
   }
 }
 
-IoResult<std::size_t> ReadWindow::read_on_from_held(std::uint64_t offset, std::span<char> into,
-                                                    std::size_t held) {
+IoResult<std::size_t> WindowedFile::read_on_from_held(std::uint64_t offset, std::span<char> into,
+                                                      std::size_t held) {
   // The read starts back in what the windows gave of the start, so that every byte of it that a
   // window holds, there and wherever else the windows hold part of the read, is compared.
   const std::size_t from = held - std::min(held, seam_len);
@@ -116,7 +118,7 @@ IoResult<std::size_t> ReadWindow::read_on_from_held(std::uint64_t offset, std::s
   return std::max(held, from + got);
 }
 
-IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span<char> into) {
+IoResult<std::size_t> WindowedFile::read_from_file(std::uint64_t offset, std::span<char> into) {
   std::size_t filled = 0;
   while (filled < into.size()) {
     ++reads_;
@@ -129,9 +131,9 @@ IoResult<std::size_t> ReadWindow::read_from_file(std::uint64_t offset, std::span
   return filled;
 }
 
-IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t offset,
-                                                                  std::size_t len,
-                                                                  std::span<char> scratch) {
+IoResult<std::span<const char>> WindowedFile::bytes_outside_windows(std::uint64_t offset,
+                                                                    std::size_t len,
+                                                                    std::span<char> scratch) {
   // Windows hold only bytes before the measured length.
   if (!windowed_ || offset >= file_len_ || len > file_len_ - offset) {
     return std::span<const char>(scratch.first(TRY(read_from_file(offset, scratch.first(len)))));
@@ -169,8 +171,8 @@ IoResult<std::span<const char>> ReadWindow::bytes_outside_windows(std::uint64_t 
   return std::span<const char>(scratch.first(filled));
 }
 
-IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t offset,
-                                                               std::size_t wanted) {
+IoResult<const WindowedFile::Window*> WindowedFile::window_holding(std::uint64_t offset,
+                                                                   std::size_t wanted) {
   for (const Window& window : windows_) {
     if (window.holds(offset)) {
       return &window;
@@ -196,15 +198,15 @@ IoResult<const ReadWindow::Window*> ReadWindow::window_holding(std::uint64_t off
   return replaced.holds(offset) ? make_newest(replaced) : nullptr;
 }
 
-const ReadWindow::Window* ReadWindow::make_newest(Window& window) {
+const WindowedFile::Window* WindowedFile::make_newest(Window& window) {
   if (&window != windows_.data()) {
     std::swap(windows_[0], windows_[1]);
   }
   return windows_.data();
 }
 
-void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
-                       std::size_t wanted) {
+void WindowedFile::place(Window& window, const Window& kept, std::uint64_t offset,
+                         std::size_t wanted) {
   const WindowSizes& sizes = sizes_;
   const std::uint64_t fill_len = next_fill_len_;
   next_fill_len_ = std::min(2 * next_fill_len_, sizes.window_len);
@@ -244,7 +246,7 @@ void ReadWindow::place(Window& window, const Window& kept, std::uint64_t offset,
   window.planned = static_cast<std::size_t>(end - begin);
 }
 
-void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
+void WindowedFile::ask_ahead(const Window& filled, const Window& kept) {
   // A step down is a fill that starts below the window kept and reaches it; a jump below it, as a
   // read straight from the file leaves behind, starts a walk of its own.
   if (kept.planned == 0 || filled.begin >= kept.begin ||
@@ -271,7 +273,7 @@ void ReadWindow::ask_ahead(const Window& filled, const Window& kept) {
   asked_from_ = std::min(asked_from_, from);
 }
 
-void ReadWindow::tell_reading_in_order(const Window& filled, const Window& kept) {
+void WindowedFile::tell_reading_in_order(const Window& filled, const Window& kept) {
   if (told_in_order_) {
     return;
   }
@@ -289,8 +291,8 @@ void ReadWindow::tell_reading_in_order(const Window& filled, const Window& kept)
   }
 }
 
-std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
-                                     std::uint64_t fill_len) const {
+std::uint64_t WindowedFile::seam_begin(const Window& kept, std::uint64_t offset,
+                                       std::uint64_t fill_len) const {
   const std::size_t align = std::min(seam_align, sizes_.align);
   // The fill goes on at least half its length past `offset`, and starts no earlier than kept:
   // bytes before it are held by no window, and repeating them would prove nothing.
@@ -316,8 +318,8 @@ std::uint64_t ReadWindow::seam_begin(const Window& kept, std::uint64_t offset,
   return align_up(lowest, align) < offset ? align_up(lowest, align) : offset;
 }
 
-std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
-                                   std::uint64_t fill_len) const {
+std::uint64_t WindowedFile::seam_end(const Window& kept, std::uint64_t limit,
+                                     std::uint64_t fill_len) const {
   const std::size_t align = std::min(seam_align, sizes_.align);
   // The fill goes on at least half its length below kept.
   const std::uint64_t reach = std::min({limit, kept.begin + kept.len, kept.begin + fill_len / 2});
@@ -338,7 +340,7 @@ std::uint64_t ReadWindow::seam_end(const Window& kept, std::uint64_t limit,
   return on_block(kept.begin + seam_len);
 }
 
-IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
+IoResult<void> WindowedFile::complete(Window& window, std::uint64_t offset) {
   if (!window.storage) {
     window.storage.reset(
         static_cast<char*>(::operator new(sizes_.window_len + sizes_.align, buffer_alignment)));
@@ -360,7 +362,7 @@ IoResult<void> ReadWindow::complete(Window& window, std::uint64_t offset) {
   return {};
 }
 
-void ReadWindow::check_lines(Window& window) {
+void WindowedFile::check_lines(Window& window) {
   if (window.lines_checked) {
     return;
   }
@@ -378,7 +380,7 @@ void ReadWindow::check_lines(Window& window) {
   }
 }
 
-std::optional<ReadWindow::ValidRun> ReadWindow::valid_lines_at(std::uint64_t offset) {
+std::optional<WindowedFile::ValidRun> WindowedFile::valid_lines_at(std::uint64_t offset) {
   for (Window& window : windows_) {
     if (window.holds(offset)) {
       check_lines(window);
@@ -391,7 +393,8 @@ std::optional<ReadWindow::ValidRun> ReadWindow::valid_lines_at(std::uint64_t off
   return std::nullopt;
 }
 
-std::optional<ReadWindow::HeldLine> ReadWindow::held_line(std::uint64_t offset, std::size_t len) {
+std::optional<WindowedFile::HeldLine> WindowedFile::held_line(std::uint64_t offset,
+                                                              std::size_t len) {
   for (Window& window : windows_) {
     const std::uint64_t at = offset - window.begin;
     if (at < window.len && len <= window.len - at) {

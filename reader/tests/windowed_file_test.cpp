@@ -1,5 +1,5 @@
-// Tests of the read window: the bytes it serves, the reads it makes of the file, and its faults.
-#include "reader/read_window.h"
+// Tests of the windowed file: the bytes it serves, the reads it makes of the file, and its faults.
+#include "reader/windowed_file.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 }
 
 struct WindowOver {
-  std::unique_ptr<ReadWindow> window;
+  std::unique_ptr<WindowedFile> window;
   std::shared_ptr<MemoryFileLog> log;
 };
 
@@ -47,7 +47,7 @@ struct WindowOver {
 WindowOver window_over(std::string content, std::optional<WindowSizes> sizes) {
   auto [file, log] = memory_file(std::move(content));
   const std::uint64_t length = log->content.size();
-  return {std::make_unique<ReadWindow>(std::move(file), length, sizes), log};
+  return {std::make_unique<WindowedFile>(std::move(file), length, sizes), log};
 }
 
 // What bytes_at gave: the bytes, and whether they lay in place in a window.
@@ -57,7 +57,7 @@ struct Given {
 };
 
 // The `length` bytes at `offset`, or fewer when the file ends first, or "<error>".
-Given bytes_of(ReadWindow& window, std::uint64_t offset, std::size_t length) {
+Given bytes_of(WindowedFile& window, std::uint64_t offset, std::size_t length) {
   std::string scratch(length, '\0');
   const auto bytes = window.bytes_at(offset, length, scratch);
   if (!bytes) {
@@ -66,11 +66,11 @@ Given bytes_of(ReadWindow& window, std::uint64_t offset, std::size_t length) {
   return {std::string(bytes->begin(), bytes->end()), length > 0 && bytes->data() != scratch.data()};
 }
 
-std::string read_fully(ReadWindow& window, std::uint64_t offset, std::size_t length) {
+std::string read_fully(WindowedFile& window, std::uint64_t offset, std::size_t length) {
   return bytes_of(window, offset, length).bytes;
 }
 
-TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
+TEST(WindowedFileTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
   const std::string content = random_bytes(1500, 3);
   const struct Shape {
     WindowSizes sizes;
@@ -135,7 +135,7 @@ TEST(ReadWindowTest, GivesTheFilesBytesForWalksOfEveryStepAndLengthBothWays) {
   }
 }
 
-TEST(ReadWindowTest, BytesLieInPlaceWhenOneWindowHoldsThemWhole) {
+TEST(WindowedFileTest, BytesLieInPlaceWhenOneWindowHoldsThemWhole) {
   // With `tiny`, a read at 20 fills [16, 48), and a read at 60 then fills from 48 up to the end
   // of the file at 100.
   const std::string content = random_bytes(100, 8);
@@ -163,7 +163,7 @@ TEST(ReadWindowTest, BytesLieInPlaceWhenOneWindowHoldsThemWhole) {
 
 // A file system that gives a few bytes per read: the window keeps what each read gave and asks
 // only for the rest, where the last read stopped.
-TEST(ReadWindowTest, AShortReadIsKeptAndTheRestAskedForWhereItStopped) {
+TEST(WindowedFileTest, AShortReadIsKeptAndTheRestAskedForWhereItStopped) {
   auto [window, log] = window_over(random_bytes(1000, 9), tiny);
   log->max_per_read = 4;
   EXPECT_EQ(read_fully(*window, 402, 10), log->content.substr(402, 10));
@@ -174,7 +174,7 @@ TEST(ReadWindowTest, AShortReadIsKeptAndTheRestAskedForWhereItStopped) {
   EXPECT_TRUE(bytes_of(*window, 400, 24).in_place);
 }
 
-TEST(ReadWindowTest, FillsGrowToTheWindowRepeatTheEdgeOfTheOneBeforeAndStopAtTheLength) {
+TEST(WindowedFileTest, FillsGrowToTheWindowRepeatTheEdgeOfTheOneBeforeAndStopAtTheLength) {
   const std::uint64_t length = 300'000;
   struct Case {
     const char* walk;
@@ -230,7 +230,7 @@ TEST(ReadWindowTest, FillsGrowToTheWindowRepeatTheEdgeOfTheOneBeforeAndStopAtThe
 // asked for, so that every fill below the first advice is of bytes already asked for. Walks
 // forwards and random steps, whose few reads the system need not be told of, ask nothing; nor does
 // a backward scan that stops within a window.
-TEST(ReadWindowTest, ABackwardWalkAsksAheadForTheBytesItReadsNext) {
+TEST(WindowedFileTest, ABackwardWalkAsksAheadForTheBytesItReadsNext) {
   constexpr WindowSizes sizes{
       .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 8192};
   const std::string content = random_bytes(100'000, 6);
@@ -302,7 +302,7 @@ TEST(ReadWindowTest, ABackwardWalkAsksAheadForTheBytesItReadsNext) {
 // A forward walk tells the file once that it is read in order, as soon as its fills come more
 // than a window past its first; a walk that stays within a window, a backward walk
 // and random steps, whose reads the system need not read ahead of, tell it nothing.
-TEST(ReadWindowTest, AForwardWalkTellsTheFileOnceThatItIsReadInOrder) {
+TEST(WindowedFileTest, AForwardWalkTellsTheFileOnceThatItIsReadInOrder) {
   constexpr WindowSizes sizes{
       .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 8192};
   const std::string content = random_bytes(100'000, 8);
@@ -354,7 +354,7 @@ TEST(ReadWindowTest, AForwardWalkTellsTheFileOnceThatItIsReadInOrder) {
 
 // A backward scan that stops soon after it has come down a window, as rand's over a long line
 // does, has been asked ahead for no more than it read.
-TEST(ReadWindowTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {
+TEST(WindowedFileTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {
   constexpr WindowSizes sizes{
       .align = 16, .first_fill_len = 16, .window_len = 1024, .read_ahead_len = 32768};
   const std::string content = random_bytes(20'000, 7);
@@ -384,7 +384,7 @@ TEST(ReadWindowTest, AShortWalkBackIsAskedAheadNoFartherThanItCame) {
 // Where the window before holds the line feed before the line that crosses its edge, a fill
 // starts at that line feed's 64-byte block walking forwards, and ends just past the block of the
 // line feed that ends that line walking backwards: the line then lies whole in the new window.
-TEST(ReadWindowTest, AFillThatGoesOnFromAWindowHoldsTheLineThatCrossesItsEdge) {
+TEST(WindowedFileTest, AFillThatGoesOnFromAWindowHoldsTheLineThatCrossesItsEdge) {
   std::string content = random_bytes(20'000, 6);
   std::ranges::replace(content, '\n', 'x');
   content[4000] = '\n';
@@ -403,7 +403,7 @@ TEST(ReadWindowTest, AFillThatGoesOnFromAWindowHoldsTheLineThatCrossesItsEdge) {
   EXPECT_EQ(log->reads.back(), (std::pair<std::uint64_t, std::size_t>{0, 15'040}));
 }
 
-TEST(ReadWindowTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {
+TEST(WindowedFileTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {
   const std::string content = random_bytes(100'000, 5);
   auto [plain, plain_log] = window_over(content, std::nullopt);
   plain_log->max_per_read = 100;
@@ -416,7 +416,7 @@ TEST(ReadWindowTest, LongReadsAndReadsWithoutWindowsGoStraightToTheFile) {
   EXPECT_EQ(log->reads, (Reads{{50'000, 40'000}}));
 }
 
-TEST(ReadWindowTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
+TEST(WindowedFileTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
   auto [window, log] = window_over(random_bytes(1000, 6), tiny);
   EXPECT_EQ(read_fully(*window, 3, 10), log->content.substr(3, 10));
   log->fail_from_read = log->read_count;
@@ -432,7 +432,7 @@ TEST(ReadWindowTest, ErrorsOfTheFileArePassedOnAndHeldBytesStillServed) {
   EXPECT_EQ(log->read_count, reads_before + 1);
 }
 
-TEST(ReadWindowTest, AShortenedFileIsMetAtTheNextFillNotBefore) {
+TEST(WindowedFileTest, AShortenedFileIsMetAtTheNextFillNotBefore) {
   auto [window, log] = window_over(random_bytes(1000, 7), tiny);
   const std::string held = log->content.substr(0, 32);
   EXPECT_EQ(read_fully(*window, 0, 4), held.substr(0, 4));
@@ -445,7 +445,7 @@ TEST(ReadWindowTest, AShortenedFileIsMetAtTheNextFillNotBefore) {
   EXPECT_EQ(read_fully(*window, 5, 10), held.substr(5, 10));
 }
 
-TEST(ReadWindowTest, SizesThatAreNotPowersOfTwoInOrderAreRefused) {
+TEST(WindowedFileTest, SizesThatAreNotPowersOfTwoInOrderAreRefused) {
   struct Case {
     WindowSizes sizes;
     bool valid;
@@ -470,7 +470,7 @@ TEST(ReadWindowTest, SizesThatAreNotPowersOfTwoInOrderAreRefused) {
 
 SeededGenerator random = testing::fixed_seed_generator<1>();
 
-TEST(ReadWindowTest, TheReaderOverAWindowReportsAShortenedFileAtTheFillThatMeetsIt) {
+TEST(WindowedFileTest, TheReaderOverAWindowReportsAShortenedFileAtTheFillThatMeetsIt) {
   std::string content;
   for (int i = 0; i < 2000; ++i) {
     content += "line " + std::to_string(i) + "\n";

@@ -1,4 +1,5 @@
-// ReadWindow: the reader's one way to its file's bytes, serving small reads from blocks in memory.
+// WindowedFile: the reader's one way to its file's bytes, serving small reads from blocks in
+// memory.
 #pragma once
 
 #include <array>
@@ -16,13 +17,13 @@
 
 namespace tovik {
 
-/// How a ReadWindow places and sizes its blocks. Fills start and end on multiples of `align`
+/// How a WindowedFile places and sizes its blocks. Fills start and end on multiples of `align`
 /// (clipped to the file), except that one that goes on from a window held starts or ends inside
 /// it, on a 64-byte block (or `align`, when smaller); the first is `first_fill_len` bytes and each
 /// later one twice the one before, up to `window_len`. Reads repeat held bytes, as the tool's do,
 /// where chunks are no longer than the first fill and later fills hold two blocks and a chunk. A
 /// backward walk asks the file for up to `read_ahead_len` bytes below its window before it reads
-/// them (see ReadWindow). A search over a file of `search_ahead_from` bytes or more, whose file
+/// them (see WindowedFile). A search over a file of `search_ahead_from` bytes or more, whose file
 /// reads from threads, is read ahead in slots of `search_slot_len` on a thread that
 /// `start_thread` gives (see SearchAhead); tests make both small, and stand in a failing start.
 struct WindowSizes {
@@ -62,12 +63,12 @@ struct WindowSizes {
 /// half of what it asked for. The system reads ahead of a walk forwards by itself; once such a walk
 /// has come more than a window, the file is told that it is read in order, so that the system
 /// reads further ahead.
-class ReadWindow {
+class WindowedFile {
  public:
   /// A window over `file`, measured at `file_len` bytes, with blocks of `sizes`, or none: then
   /// every read goes to the file as asked. Sizes that are not valid() end the process.
-  ReadWindow(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
-             std::optional<WindowSizes> sizes);
+  WindowedFile(std::unique_ptr<RandomAccessFile> file, std::uint64_t file_len,
+               std::optional<WindowSizes> sizes);
 
   /// The bytes of one window: those from offset `begin` on.
   struct WindowBytes {
