@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/thread.h"
-#include "reader/windowed_file.h"
 #include "reader/tovik_reader.h"
 #include "reader/uniform_random.h"
+#include "reader/windowed_file.h"
 #include "tests/support/line_model.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/reader_peer.h"
